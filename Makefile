@@ -1,0 +1,54 @@
+# Entry points. `make demo` and `make test` work on a fresh Debian 12 machine as root.
+JOBS      ?= $(shell nproc)
+BUILD     ?= build
+BUILD_TYPE ?= Release
+CMAKE_ARGS ?=
+
+.PHONY: all deps configure build test test-asan test-tsan demo bench fuzz resources screenshots clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(BUILD)/CMakeCache.txt:
+	@bash scripts/install-deps.sh
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_ARGS)
+
+configure: $(BUILD)/CMakeCache.txt
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The test suite once more under sanitizers, each in a build folder of its own.
+test-asan:
+	$(MAKE) test BUILD=build-asan BUILD_TYPE=RelWithDebInfo CMAKE_ARGS="-DQUMA_SANITIZE=address"
+
+test-tsan:
+	$(MAKE) test BUILD=build-tsan BUILD_TYPE=RelWithDebInfo CMAKE_ARGS="-DQUMA_SANITIZE=thread"
+
+demo: build
+	cd $(BUILD) && ./bin/quma-host demo
+
+bench: build
+	@for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
+
+fuzz:
+	$(MAKE) build BUILD=build-fuzz BUILD_TYPE=RelWithDebInfo \
+	    CMAKE_ARGS="-DQUMA_BUILD_FUZZERS=ON -DQUMA_SANITIZE=address -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
+	@for f in build-fuzz/bin/fuzz_*; do name=$$(basename $$f); echo "== $$name"; \
+	    mkdir -p fuzz/corpus/$$name; \
+	    $$f -max_total_time=$${FUZZ_SECONDS:-60} -timeout=10 -rss_limit_mb=4096 \
+	        fuzz/corpus/$$name fuzz/seeds/$$name || exit 1; done
+
+resources:
+	@bash resources/generate.sh
+
+screenshots: build
+	$(BUILD)/bin/quma-screenshots $(BUILD)/screenshots
+
+clean:
+	rm -rf build build-asan build-tsan build-fuzz

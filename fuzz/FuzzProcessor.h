@@ -1,0 +1,37 @@
+#pragma once
+
+// One plug-in instance per fuzzing process, in a private data folder.
+#include "PluginProcessor.h"
+
+#include <cstdlib>
+
+inline TemplateEffectAudioProcessor& getFuzzProcessor()
+{
+    static auto* instance = []
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("quma-fuzz-" + juce::String (juce::Time::currentTimeMillis()));
+        folder.createDirectory();
+        setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+
+        new juce::ScopedJuceInitialiser_GUI();
+        return new TemplateEffectAudioProcessor();
+    }();
+
+    return *instance;
+}
+
+inline juce::String stateText (TemplateEffectAudioProcessor& processor)
+{
+    return processor.parameterManager.apvts->state.toXmlString();
+}
+
+/** True when the bytes are a state blob that the processor accepts. */
+inline bool isAcceptedBlob (const uint8_t* data, size_t size)
+{
+    if (size < 9 || size > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("QUMA_2");
+}

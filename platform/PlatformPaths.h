@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace PlatformPaths
+{
+    /** The machine's shared "Application Support" folder.
+
+        On macOS this is "/Library/Application Support", the shared folder of all users. On other
+        systems it maps to the folder where a normal user keeps application data
+        ($XDG_DATA_HOME, else ~/.local/share), so that the plug-in can write its settings and
+        presets without special rights, and tests can point it at a temporary folder.
+    */
+    juce::File getApplicationSupportFolder();
+
+    /** "ZUBO Audio/settings/QUMA-2/settings.pref" below the Application Support folder. */
+    juce::File getSettingsFile();
+
+    /** "ZUBO Audio/presets/QUMA-2" below the Application Support folder. */
+    juce::File getPresetFolder();
+}

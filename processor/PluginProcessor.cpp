@@ -1,0 +1,211 @@
+#include "PluginProcessor.h"
+#include "PlatformPaths.h"
+
+/** One stereo input and one stereo output. Under AAX the buses start deactivated and the
+    wrapper activates them from the host's stem formats; the other wrappers do not activate
+    buses themselves, so there both start active. */
+juce::AudioProcessor::BusesProperties TemplateEffectAudioProcessor::makeBusesProperties()
+{
+    const bool activeByDefault = juce::PluginHostType::getPluginLoadedAs() != wrapperType_AAX;
+
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), activeByDefault)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), activeByDefault);
+}
+
+namespace
+{
+std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (int numChannels, int factorExponent)
+{
+    return std::make_unique<juce::dsp::Oversampling<float>> (
+        (size_t) numChannels, (size_t) factorExponent,
+        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+}
+}
+
+TemplateEffectAudioProcessor::TemplateEffectAudioProcessor()
+    : juce::AudioProcessor (makeBusesProperties()),
+      preferences (PlatformPaths::getSettingsFile())
+{
+    configureParameters();
+
+    for (auto* record : { &bypassParam, &hostBypassParam, &minMaxParam, &dryWetParam, &oversampleParam,
+                          &ratioParam, &harmonicParam, &attackParam, &releaseParam, &curveParam, &tiltParam,
+                          &loPreserveParam, &hiPreserveParam, &outputParam, &autogainParam, &soloParam,
+                          &transientBoostParam })
+        parameterManager.addParam (*record);
+
+    parameterManager.apvts = std::make_unique<juce::AudioProcessorValueTreeState> (
+        *this, nullptr, juce::Identifier (stateType), std::move (parameterManager.layout));
+    parameterManager.attachToState();
+
+    // A new instance starts from the stored default state; the first instance stores its own.
+    if (findStoredDefaultState().isValid())
+        loadFromDefault();
+    else
+        preferences.tree.appendChild (parameterManager.apvts->state.createCopy(), nullptr);
+
+    oversampling = makeOversampler (2, 1);
+
+    presetManager = std::make_unique<PresetManager> (&presetScannerThread, this, parameterManager.apvts.get(),
+                                                     PlatformPaths::getPresetFolder(), ".zubo");
+    presetManager->loadStateCallback = [this] (const void* data, int size) { presetLoadCallback (data, size); };
+
+    presetScannerThread.startThread (juce::Thread::Priority::normal);
+}
+
+TemplateEffectAudioProcessor::~TemplateEffectAudioProcessor()
+{
+    while (auto* client = presetScannerThread.getClient (0))
+        presetScannerThread.removeTimeSliceClient (client);
+
+    presetScannerThread.stopThread (1000);
+}
+
+const juce::String TemplateEffectAudioProcessor::getName() const { return "QUMA-2"; }
+
+//==============================================================================
+void TemplateEffectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    lastSampleRate = sampleRate;
+    lastBlockSize = samplesPerBlock;
+
+    oversampling->reset();
+    oversampling->initProcessing ((size_t) juce::jmax (0, samplesPerBlock));
+    setLatencySamples (juce::roundToInt (oversampling->getLatencyInSamples()));
+
+    const auto factor = (double) oversampling->getOversamplingFactor();
+    effect.init (factor * sampleRate);
+    effect.initDownsampled (sampleRate);
+}
+
+void TemplateEffectAudioProcessor::releaseResources() {}
+
+void TemplateEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    parameterManager.drainPendingChanges();
+
+    const int numSamples = buffer.getNumSamples();
+
+    if (numSamples > lastBlockSize)
+    {
+        lastBlockSize = numSamples;
+        prepareToPlay (lastSampleRate, numSamples);
+    }
+
+    // The oversampler was built for the processor's output channels; a host buffer with more
+    // channels than that keeps the extra ones untouched.
+    const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), oversampling->numChannels);
+
+    if (numChannels == 0 || numSamples == 0)
+        return;
+
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels, (size_t) numSamples);
+
+    auto oversampled = oversampling->processSamplesUp (block);
+    runOversampled (oversampled);
+    oversampling->processSamplesDown (block);
+
+    runBaseRate (buffer, (int) numChannels);
+}
+
+void TemplateEffectAudioProcessor::runOversampled (juce::dsp::AudioBlock<float>& block)
+{
+    const auto numSamples = block.getNumSamples();
+    const auto numChannels = (int) block.getNumChannels();
+
+    if (numChannels == 2)
+    {
+        auto* left = block.getChannelPointer (0);
+        auto* right = block.getChannelPointer (1);
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            double l = left[i], r = right[i];
+            effect.process (l, r, 2);
+            left[i] = (float) l;
+            right[i] = (float) r;
+        }
+    }
+    else
+    {
+        auto* left = block.getChannelPointer (0);
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            double l = left[i], r = 0.0;
+            effect.process (l, r, numChannels);
+            left[i] = (float) l;
+        }
+    }
+}
+
+void TemplateEffectAudioProcessor::runBaseRate (juce::AudioBuffer<float>& buffer, int numChannels)
+{
+    const int numSamples = buffer.getNumSamples();
+
+    if (numChannels == 2)
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double l = left[i], r = right[i];
+            effect.processDownsampled (l, r, 2);
+            left[i] = (float) l;
+            right[i] = (float) r;
+        }
+    }
+    else
+    {
+        auto* left = buffer.getWritePointer (0);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            double l = left[i], r = 0.0;
+            effect.processDownsampled (l, r, numChannels);
+            left[i] = (float) l;
+        }
+    }
+}
+
+void TemplateEffectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlock (buffer, midi);
+}
+
+//==============================================================================
+double TemplateEffectAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool TemplateEffectAudioProcessor::acceptsMidi() const { return false; }
+bool TemplateEffectAudioProcessor::producesMidi() const { return false; }
+bool TemplateEffectAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorParameter* TemplateEffectAudioProcessor::getBypassParameter() const
+{
+    if (parameterManager.apvts == nullptr)
+        return nullptr;
+
+    return parameterManager.apvts->getParameter (hostBypassParam.paramID);
+}
+
+bool TemplateEffectAudioProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* TemplateEffectAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+int TemplateEffectAudioProcessor::getNumPrograms() { return 1; }
+int TemplateEffectAudioProcessor::getCurrentProgram() { return 0; }
+void TemplateEffectAudioProcessor::setCurrentProgram (int) {}
+const juce::String TemplateEffectAudioProcessor::getProgramName (int) { return {}; }
+void TemplateEffectAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TemplateEffectAudioProcessor();
+}

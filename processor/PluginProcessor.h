@@ -1,0 +1,91 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "AudioDevEffect.h"
+#include "ParameterManager.h"
+#include "Preferences.h"
+#include "PresetManager.h"
+
+/**
+    The plug-in's host-facing processor and the hub that owns everything else: the compressor
+    engine, the parameter records and their manager, the oversampler, the preset scanner thread,
+    the preset manager and the preferences. Everything is public: the editor, the controls and
+    the preset classes reach the parts through it.
+*/
+class TemplateEffectAudioProcessor : public juce::AudioProcessor
+{
+public:
+    TemplateEffectAudioProcessor();
+    ~TemplateEffectAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Applies the stored default state (if there is one) to the live state; scale 0.93. */
+    void loadFromDefault();
+
+    /** Replaces the stored default state with a copy of the current state. Message thread. */
+    void saveAsDefault();
+
+    /** Replaces the state from the bytes of a preset file, keeping the window scale, the
+        help-text switch and the oversampling setting. Message thread. */
+    void presetLoadCallback (const void* data, int sizeInBytes);
+
+    /** The stored default state in the settings tree, or an invalid tree. Takes the settings'
+        read lock for the look-up only. */
+    juce::ValueTree findStoredDefaultState();
+
+    //==============================================================================
+    AudioDevEffect effect;
+    bool bypassed = false;
+    bool hostBypassed = false;
+
+    ParameterManager parameterManager;
+
+    ParameterManager::ParamData minMaxParam, dryWetParam, bypassParam, hostBypassParam, oversampleParam,
+        ratioParam, harmonicParam, attackParam, releaseParam, curveParam, tiltParam, loPreserveParam,
+        hiPreserveParam, outputParam, autogainParam, soloParam;
+    juce::String helpID { "helpID" };
+    ParameterManager::ParamData transientBoostParam;
+
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    double lastSampleRate = 44100.0;
+    int lastBlockSize = 512;
+
+    juce::TimeSliceThread presetScannerThread { "Preset Scanner Thread" };
+    std::unique_ptr<PresetManager> presetManager;
+    Preferences preferences;
+    juce::String stateType { "QUMA_2" };
+
+private:
+    static BusesProperties makeBusesProperties();
+    void configureParameters();
+    void runOversampled (juce::dsp::AudioBlock<float>& block);
+    void runBaseRate (juce::AudioBuffer<float>& buffer, int numChannels);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TemplateEffectAudioProcessor)
+};

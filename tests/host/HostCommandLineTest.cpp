@@ -1,0 +1,141 @@
+// The quma-host command line: what it prints, writes and refuses.
+#include "HostStandIn.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+RunResult runHost (const juce::StringArray& args)
+{
+    juce::StringArray command { QUMA_HOST_EXE };
+    command.addArray (args);
+
+    juce::ChildProcess process;
+    RunResult result;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+juce::File writeTestWav (const juce::File& file, int bitsPerSample, int numChannels, double sampleRate)
+{
+    juce::AudioBuffer<float> buffer (numChannels, (int) sampleRate / 2);
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 0.5f * (float) std::sin (i * 0.03));
+
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.release(), sampleRate, (unsigned int) numChannels, bitsPerSample, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+
+class HostCommandLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { TestSupport::clearDataFolder(); }
+    juce::File dir = TestSupport::getDataFolder();
+};
+}
+
+TEST_F (HostCommandLineTest, ListsParametersInHostOrder)
+{
+    const auto r = runHost ({ "params" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+
+    const auto lines = juce::StringArray::fromLines (r.output.trim());
+    ASSERT_EQ (lines.size(), 17);
+    EXPECT_TRUE (lines[0].startsWith ("0\tbypass\tbypass\tdefault OFF"));
+    EXPECT_TRUE (lines[12].startsWith ("12\thiPreserveId\thi preserve\tdefault 20.0kHz"));
+    EXPECT_TRUE (lines[16].startsWith ("16\ttransientBoostId\tpunch"));
+}
+
+TEST_F (HostCommandLineTest, RendersEveryInputFormatToFloatOfTheSameLength)
+{
+    struct Case { int bits; int channels; double rate; };
+    const Case cases[] = { { 16, 2, 44100.0 }, { 24, 1, 48000.0 }, { 32, 2, 96000.0 } };
+
+    for (const auto& c : cases)
+    {
+        const auto in = writeTestWav (dir.getChildFile ("in.wav"), c.bits, c.channels, c.rate);
+        const auto out = dir.getChildFile ("out.wav");
+        const auto r = runHost ({ "render", "--in", in.getFullPathName(), "--out", out.getFullPathName(),
+                                  "--block", "300", "--set", "oversampleId=4x", "--set", "minMaxId=70" });
+        ASSERT_EQ (r.exitCode, 0) << r.output;
+        EXPECT_TRUE (r.output.contains ("latency:")) << r.output;
+        EXPECT_TRUE (r.output.contains ("output peak:")) << r.output;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (out.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->bitsPerSample, 32u);
+        EXPECT_TRUE (reader->usesFloatingPointData);
+        EXPECT_EQ ((int) reader->numChannels, c.channels);
+        EXPECT_EQ (reader->sampleRate, c.rate);
+        EXPECT_EQ (reader->lengthInSamples, (juce::int64) c.rate / 2);
+    }
+}
+
+TEST_F (HostCommandLineTest, LatencyIsCompensated)
+{
+    // With the wet share at 0 the plug-in passes the input (through the oversampling filters):
+    // the rendered output must line up with the input, not lag behind it.
+    juce::AudioBuffer<float> impulse (2, 4800);
+    impulse.clear();
+    impulse.setSample (0, 1000, 0.5f);
+    impulse.setSample (1, 1000, 0.5f);
+
+    HostStandIn host;
+    host.setParameter ("dryWetId", 0.0f);
+    host.setParameter ("oversampleId", 2.0f);
+    const auto result = host.render (impulse, 48000.0, 256);
+    EXPECT_GT (result.latency, 0);
+
+    int peakIndex = 0;
+    for (int i = 0; i < result.output.getNumSamples(); ++i)
+        if (std::abs (result.output.getSample (0, i)) > std::abs (result.output.getSample (0, peakIndex)))
+            peakIndex = i;
+
+    EXPECT_NEAR (peakIndex, 1000, 2);
+}
+
+TEST_F (HostCommandLineTest, RefusesBadInputWithAMessage)
+{
+    const auto good = writeTestWav (dir.getChildFile ("good.wav"), 16, 2, 44100.0);
+    const auto garbage = dir.getChildFile ("garbage.wav");
+    garbage.replaceWithText ("this is not a wav file");
+    const auto out = dir.getChildFile ("x.wav").getFullPathName();
+
+    const juce::StringArray cases[] = {
+        { "render", "--in", dir.getChildFile ("missing.wav").getFullPathName(), "--out", out },
+        { "render", "--in", garbage.getFullPathName(), "--out", out },
+        { "render", "--in", good.getFullPathName(), "--out", out, "--set", "noSuchId=3" },
+        { "render", "--in", good.getFullPathName(), "--out", out, "--block", "abc" },
+        { "render", "--in", good.getFullPathName(), "--out", out, "--set", "minMaxId" },
+        { "render", "--in", good.getFullPathName() },
+        { "frobnicate" },
+    };
+
+    for (const auto& args : cases)
+    {
+        const auto r = runHost (args);
+        EXPECT_NE (r.exitCode, 0) << args.joinIntoString (" ");
+        EXPECT_TRUE (r.output.contains ("quma-host") || r.output.contains ("usage")) << r.output;
+    }
+}

@@ -1,0 +1,217 @@
+// Host chunks, preset bytes and the stored default state.
+#include "ProcessorFixture.h"
+#include "PlatformPaths.h"
+
+#include <optional>
+
+namespace
+{
+juce::MemoryBlock makeBlob (const juce::String& xml, std::optional<int> lengthField = {})
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt (lengthField.value_or ((int) xml.getNumBytesAsUTF8()));
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String blobText (const juce::MemoryBlock& blob)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+}
+
+juce::MemoryBlock readFixture (const char* name)
+{
+    juce::MemoryBlock block;
+    juce::File (QUMA_TEST_FIXTURES).getChildFile (name).loadFileAsData (block);
+    return block;
+}
+}
+
+using StateTest = ProcessorTest;
+
+TEST_F (StateTest, BlobFormat)
+{
+    host->setParameter ("minMaxId", 70.0f);
+    const auto blob = host->getState();
+
+    ASSERT_GE (blob.getSize(), 9u);
+    EXPECT_EQ (juce::String (static_cast<const char*> (blob.getData()), 4), "VC2!");
+    const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (blob.getData(), 4));
+    EXPECT_EQ ((size_t) length, blob.getSize() - 9);
+    EXPECT_EQ (static_cast<const char*> (blob.getData())[blob.getSize() - 1], 0);
+
+    const auto text = blobText (blob);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUMA_2"));
+    EXPECT_FALSE (text.containsAnyOf ("\r\n"));
+    EXPECT_TRUE (text.contains ("<PARAM id=\"minMaxId\" value=\"70")) << text;
+}
+
+TEST_F (StateTest, TweakPanelIsStoredClosedInPresetsOnly)
+{
+    auto& p = processor();
+    auto state = p.parameterManager.apvts->state;
+    state.setProperty ("adv_panel", true, nullptr);
+
+    EXPECT_TRUE (blobText (host->getState()).contains ("adv_panel=\"1\""));
+
+    p.presetManager->isSaving = true;
+    const auto presetBlob = host->getState();
+    p.presetManager->isSaving = false;
+
+    EXPECT_TRUE (blobText (presetBlob).contains ("adv_panel=\"0\""));
+    EXPECT_TRUE ((bool) state.getProperty ("adv_panel"));
+}
+
+TEST_F (StateTest, RejectedBlobsChangeNothing)
+{
+    host->setParameter ("attackId", 40.0f);
+    const auto before = host->getState();
+    const juce::String goodXml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUMA_2><PARAM id=\"attackId\" value=\"5.0\"/></QUMA_2>";
+
+    const juce::MemoryBlock cases[] = {
+        juce::MemoryBlock ("VC2!\0\0\0\0", 8),                                    // only a header
+        makeBlob (goodXml, 0),                                                      // length 0
+        makeBlob (goodXml, -5),                                                     // negative length
+        makeBlob ("<?xml version=\"1.0\"?> <OTHER_PLUGIN/>"),                      // foreign root
+        makeBlob ("this is no xml at all"),
+        juce::MemoryBlock ("XXXX\x10\0\0\0<QUMA_2/>       ", 25),                   // wrong magic
+    };
+
+    for (const auto& blob : cases)
+    {
+        host->setState (blob);
+        EXPECT_NEAR (host->getParameter ("attackId"), 40.0f, 1e-4);
+        EXPECT_EQ (host->getState(), before);
+    }
+}
+
+TEST_F (StateTest, RootTagIsComparedIgnoringCase)
+{
+    host->setState (makeBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <quma_2><PARAM id=\"attackId\" value=\"5.0\"/></quma_2>"));
+    EXPECT_NEAR (host->getParameter ("attackId"), 5.0f, 1e-4);
+    EXPECT_EQ (processor().parameterManager.apvts->state.getType().toString(), "quma_2");
+}
+
+TEST_F (StateTest, MissingParametersTakeTheirDefaults)
+{
+    host->setParameter ("releaseId", 500.0f);
+    host->setState (makeBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUMA_2><PARAM id=\"attackId\" value=\"5.0\"/></QUMA_2>"));
+    EXPECT_NEAR (host->getParameter ("releaseId"), 80.0f, 1e-3);
+}
+
+TEST_F (StateTest, PresetLoadKeepsScaleHelpAndOversampling)
+{
+    auto& p = processor();
+    auto state = p.parameterManager.apvts->state;
+    host->setParameter ("oversampleId", 0.0f);
+    state.setProperty ("scale_fac_id", 1.25, nullptr);
+    state.setProperty (p.helpID, true, nullptr);
+
+    const auto blob = makeBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUMA_2 scale_fac_id=\"0.5\" helpID=\"0\" adv_panel=\"0\">"
+                                "<PARAM id=\"oversampleId\" value=\"2.0\"/><PARAM id=\"minMaxId\" value=\"90.0\"/></QUMA_2>");
+    p.presetLoadCallback (blob.getData(), (int) blob.getSize());
+
+    state = p.parameterManager.apvts->state;
+    EXPECT_NEAR (host->getParameter ("minMaxId"), 90.0f, 1e-3);
+    EXPECT_EQ (host->getParameter ("oversampleId"), 0.0f);
+    EXPECT_DOUBLE_EQ ((double) state.getProperty ("scale_fac_id"), 1.25);
+    EXPECT_TRUE ((bool) state.getProperty (p.helpID));
+
+    // Unreadable preset bytes still restore the kept values, and change nothing else.
+    const juce::MemoryBlock junk ("junk", 4);
+    p.presetLoadCallback (junk.getData(), (int) junk.getSize());
+    EXPECT_NEAR (host->getParameter ("minMaxId"), 90.0f, 1e-3);
+}
+
+TEST_F (StateTest, FirstRunStoresTheFreshStateAsDefault)
+{
+    auto& p = processor();
+    const auto settings = PlatformPaths::getSettingsFile();
+    ASSERT_TRUE (settings.existsAsFile());
+
+    juce::FileInputStream in (settings);
+    const auto stored = juce::ValueTree::readFromStream (in);
+    ASSERT_EQ (stored.getType().toString(), "preferences");
+    ASSERT_EQ (stored.getNumChildren(), 1);
+    const auto copy = stored.getChild (0);
+    EXPECT_EQ (copy.getType().toString(), "QUMA_2");
+    EXPECT_EQ (copy.getNumChildren(), 17);
+    EXPECT_EQ (copy.getNumProperties(), 0);
+
+    // Applied later, it gives every parameter its default.
+    auto* parameters = &p.getParameters();
+    for (const auto& child : copy)
+    {
+        EXPECT_EQ (child.getType().toString(), "PARAM");
+        if (! child.hasProperty ("value"))
+            continue;
+
+        for (auto* param : *parameters)
+        {
+            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+            if (ranged->paramID == child["id"].toString())
+            {
+                EXPECT_NEAR ((float) child["value"], ranged->convertFrom0to1 (ranged->getDefaultValue()), 1e-3);
+            }
+        }
+    }
+
+    EXPECT_FALSE (p.parameterManager.apvts->state.hasProperty ("scale_fac_id"));
+}
+
+TEST_F (StateTest, ResetWithTheFirstRunDefault)
+{
+    auto& p = processor();
+    auto state = p.parameterManager.apvts->state;
+    host->setParameter ("ratioId", 3.0f);
+    state.setProperty ("adv_panel", true, nullptr);
+    state.setProperty (p.helpID, true, nullptr);
+    state.getOrCreateChildWithName ("Curr_Preset", nullptr).setProperty ("Curr_Cat", "User", nullptr);
+
+    p.loadFromDefault();
+
+    EXPECT_NEAR (host->getParameter ("ratioId"), 12.0f, 1e-4);
+    EXPECT_FALSE (state.hasProperty ("adv_panel"));
+    EXPECT_FALSE (state.hasProperty (p.helpID));
+    EXPECT_FALSE (state.getChildWithName ("Curr_Preset").isValid());
+    EXPECT_EQ ((double) state.getProperty ("scale_fac_id"), 0.9300000071525574);
+}
+
+TEST_F (StateTest, SaveAsDefaultAndANewInstance)
+{
+    auto& p = processor();
+    host->setParameter ("attackId", 77.0f);
+    p.parameterManager.apvts->copyState(); // the values reach the tree as the framework's timer would copy them
+    p.parameterManager.apvts->state.setProperty (p.helpID, true, nullptr);
+    p.parameterManager.apvts->state.setProperty ("scale_fac_id", 1.5, nullptr);
+
+    p.saveAsDefault();
+    p.saveAsDefault();
+
+    {
+        juce::FileInputStream in (PlatformPaths::getSettingsFile());
+        const auto stored = juce::ValueTree::readFromStream (in);
+        ASSERT_EQ (stored.getNumChildren(), 1);
+        EXPECT_TRUE (stored.getChild (0).isEquivalentTo (p.parameterManager.apvts->state));
+    }
+
+    HostStandIn second;
+    auto& q = dynamic_cast<TemplateEffectAudioProcessor&> (second.getProcessor());
+    EXPECT_NEAR (second.getParameter ("attackId"), 77.0f, 1e-4);
+    EXPECT_TRUE ((bool) q.parameterManager.apvts->state.getProperty (q.helpID));
+    EXPECT_EQ ((double) q.parameterManager.apvts->state.getProperty ("scale_fac_id"), 0.9300000071525574);
+}
+
+TEST_F (StateTest, SavedFixturesStillLoad)
+{
+    // Chunks saved by earlier builds must keep restoring the same settings.
+    host->setState (readFixture ("state-v1.2.0.bin"));
+    EXPECT_NEAR (host->getParameter ("minMaxId"), 72.5f, 1e-3);
+    EXPECT_NEAR (host->getParameter ("ratioId"), 4.0f, 1e-3);
+    EXPECT_NEAR (host->getParameter ("attackId"), 12.0f, 1e-3);
+    EXPECT_NEAR (host->getParameter ("hiPreserveId"), 8000.0f, 0.5f);
+    EXPECT_EQ (host->getParameter ("oversampleId"), 2.0f);
+    EXPECT_EQ (host->getParameter ("bypass"), 0.0f);
+}

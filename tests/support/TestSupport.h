@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+namespace TestSupport
+{
+    /** The temporary data folder that this test process uses as its Application Support folder
+        (set up by the test main before any test runs; removed when the process ends). */
+    juce::File getDataFolder();
+
+    /** Removes everything below the data folder, so that a test starts like a first run. */
+    void clearDataFolder();
+
+    /** Runs the message loop for the given time, delivering posted messages and timers. */
+    void pumpMessages (int milliseconds);
+
+    /** Runs the message loop until the predicate holds or the time runs out; true when it held. */
+    bool pumpUntil (std::function<bool()> predicate, int timeoutMs = 5000);
+}
