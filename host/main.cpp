@@ -20,7 +20,10 @@ void printUsage()
     std::cerr << "usage:\n"
                  "  quma-host params\n"
                  "  quma-host render --in IN.wav --out OUT.wav [--block N] [--set ID=VALUE ...]\n"
-                 "  quma-host demo [--out FILE.wav]\n";
+                 "                   [--state-in FILE] [--state-out FILE] [--preset FILE]\n"
+                 "  quma-host demo [--out FILE.wav]\n"
+                 "  quma-host preset save FILE [--set ID=VALUE ...]\n"
+                 "  quma-host preset list\n";
 }
 
 struct Levels
@@ -183,9 +186,95 @@ int commandParams (HostStandIn& host)
     return 0;
 }
 
+TemplateEffectAudioProcessor& getQuma (HostStandIn& host)
+{
+    return dynamic_cast<TemplateEffectAudioProcessor&> (host.getProcessor());
+}
+
+/** The bytes of a file that must hold a state blob of this plug-in. */
+juce::MemoryBlock readStateBlob (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (! file.existsAsFile() || ! file.loadFileAsData (data))
+        throw UsageError { "cannot read '" + file.getFullPathName() + "'" };
+
+    const auto xml = data.getSize() >= 9 && data.getSize() < (size_t) std::numeric_limits<int>::max()
+                         ? juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize())
+                         : nullptr;
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("QUMA_2"))
+        throw UsageError { "'" + file.getFullPathName() + "' is not a saved state of this plug-in" };
+
+    return data;
+}
+
+juce::File resolve (const juce::String& path, const juce::File& base)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : base.getChildFile (path);
+}
+
+int commandPreset (HostStandIn& host, juce::StringArray args)
+{
+    auto& presets = *getQuma (host).presetManager;
+
+    if (args.isEmpty())
+        throw UsageError { "preset needs 'save FILE' or 'list'" };
+
+    const auto action = args[0];
+    args.remove (0);
+
+    if (action == "list")
+    {
+        if (! args.isEmpty())
+            throw UsageError { "unknown argument '" + args[0] + "'" };
+
+        presets.rescanAndUpdate();
+        std::cout << "preset folder: " << presets.presetFolder.getFullPathName() << "\n";
+
+        for (auto& preset : presets.getPresetsInCategory (PresetManager::AllCat))
+            std::cout << preset.category.toString() << "\t" << preset.name.toString() << "\t"
+                      << preset.file.getFullPathName() << "\n";
+
+        return 0;
+    }
+
+    if (action != "save")
+        throw UsageError { "unknown preset action '" + action + "'" };
+
+    if (args.isEmpty() || args[0].startsWith ("--"))
+        throw UsageError { "preset save needs a FILE" };
+
+    // A relative name lands in the preset library ("Drums/Glue" is the preset "Glue" in the
+    // category "Drums"); the extension is added when it is missing.
+    auto file = resolve (args[0], presets.presetFolder);
+    if (file.getFileExtension() != presets.fileExtension)
+        file = file.withFileExtension (presets.fileExtension);
+
+    for (int i = 1; i < args.size(); ++i)
+    {
+        if (args[i] != "--set" || i + 1 >= args.size())
+            throw UsageError { "unknown argument '" + args[i] + "'" };
+
+        applySetting (host, args[++i]);
+    }
+
+    if (! file.getParentDirectory().createDirectory())
+        throw UsageError { "cannot create the folder of '" + file.getFullPathName() + "'" };
+
+    presets.savePreset (file);
+
+    if (! file.existsAsFile())
+        throw UsageError { "cannot write '" + file.getFullPathName() + "'" };
+
+    std::cout << "saved preset '" << file.getFileNameWithoutExtension() << "' in category '"
+              << presets.getCatFromLocation (file).toString() << "': " << file.getFullPathName() << "\n";
+    return 0;
+}
+
 int commandRender (HostStandIn& host, const juce::StringArray& args, bool demo)
 {
-    juce::File inFile, outFile;
+    juce::File inFile, outFile, stateIn, stateOut, presetFile;
     int blockSize = 512;
     juce::StringArray settings;
 
@@ -204,6 +293,9 @@ int commandRender (HostStandIn& host, const juce::StringArray& args, bool demo)
         if (args[i] == "--in" && ! demo)          inFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
         else if (args[i] == "--out")              outFile = juce::File::getCurrentWorkingDirectory().getChildFile (next());
         else if (args[i] == "--set" && ! demo)    settings.add (next());
+        else if (args[i] == "--state-in" && ! demo)  stateIn = resolve (next(), juce::File::getCurrentWorkingDirectory());
+        else if (args[i] == "--state-out" && ! demo) stateOut = resolve (next(), juce::File::getCurrentWorkingDirectory());
+        else if (args[i] == "--preset" && ! demo)    presetFile = resolve (next(), juce::File::getCurrentWorkingDirectory());
         else if (args[i] == "--block")
         {
             const auto text = next();
@@ -222,6 +314,22 @@ int commandRender (HostStandIn& host, const juce::StringArray& args, bool demo)
     double sampleRate = 48000.0;
     const auto input = demo ? makeDemoSignal (sampleRate) : readWav (inFile, sampleRate);
 
+    // A host restores its project first; the preset and the settings then change it, as a
+    // user would after loading the project.
+    if (stateIn != juce::File())
+    {
+        const auto blob = readStateBlob (stateIn);
+        host.getProcessor().setStateInformation (blob.getData(), (int) blob.getSize());
+    }
+
+    if (presetFile != juce::File())
+    {
+        readStateBlob (presetFile);
+        auto& presets = *getQuma (host).presetManager;
+        presets.loadPreset (PresetManager::Preset (presetFile, presets.getCatFromLocation (presetFile)));
+        std::cout << "loaded preset:  " << presetFile.getFullPathName() << "\n";
+    }
+
     for (auto& s : settings)
         applySetting (host, s);
 
@@ -230,6 +338,16 @@ int commandRender (HostStandIn& host, const juce::StringArray& args, bool demo)
 
     if (demo)
         std::cout << "rendered the built-in demo signal (drum-like bursts over a 55 Hz bass tone) at default settings\n";
+
+    if (stateOut != juce::File())
+    {
+        const auto blob = host.getState();
+
+        if (! stateOut.replaceWithData (blob.getData(), blob.getSize()))
+            throw UsageError { "cannot write '" + stateOut.getFullPathName() + "'" };
+
+        std::cout << "state written: " << stateOut.getFullPathName() << "\n";
+    }
 
     std::cout << "output file:   " << outFile.getFullPathName() << "\n";
     printReport (host, input, result.output, sampleRate, result.latency);
@@ -261,6 +379,7 @@ int main (int argc, char** argv)
         if (command == "params")  return commandParams (host);
         if (command == "render")  return commandRender (host, args, false);
         if (command == "demo")    return commandRender (host, args, true);
+        if (command == "preset")  return commandPreset (host, args);
 
         printUsage();
         return 2;

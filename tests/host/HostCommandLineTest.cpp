@@ -1,5 +1,6 @@
 // The quma-host command line: what it prints, writes and refuses.
 #include "HostStandIn.h"
+#include "PluginProcessor.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -138,4 +139,67 @@ TEST_F (HostCommandLineTest, RefusesBadInputWithAMessage)
         EXPECT_NE (r.exitCode, 0) << args.joinIntoString (" ");
         EXPECT_TRUE (r.output.contains ("quma-host") || r.output.contains ("usage")) << r.output;
     }
+}
+
+TEST_F (HostCommandLineTest, PresetSaveListAndRenderWithState)
+{
+    const auto presets = dir.getChildFile ("ZUBO Audio/presets/QUMA-2");
+
+    auto r = runHost ({ "preset", "save", "Drums/Glue", "--set", "minMaxId=77", "--set", "oversampleId=4x" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    ASSERT_TRUE (presets.getChildFile ("Drums/Glue.zubo").existsAsFile());
+
+    r = runHost ({ "preset", "list" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_TRUE (r.output.contains ("Drums\tGlue\t")) << r.output;
+
+    // Render with the preset, then with the state that render wrote: same settings both times.
+    const auto in = writeTestWav (dir.getChildFile ("in.wav"), 16, 2, 44100.0);
+    const auto state = dir.getChildFile ("state.bin");
+    r = runHost ({ "render", "--in", in.getFullPathName(), "--out", dir.getChildFile ("a.wav").getFullPathName(),
+                   "--preset", presets.getChildFile ("Drums/Glue.zubo").getFullPathName(),
+                   "--state-out", state.getFullPathName() });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (state.loadFileAsData (blob));
+    HostStandIn host;
+    host.setState (blob);
+    EXPECT_NEAR (host.getParameter ("minMaxId"), 77.0f, 1e-3);
+    EXPECT_EQ (host.getParameter ("oversampleId"), 0.0f); // a preset keeps the oversampling setting
+
+    r = runHost ({ "render", "--in", in.getFullPathName(), "--out", dir.getChildFile ("b.wav").getFullPathName(),
+                   "--state-in", state.getFullPathName() });
+    EXPECT_EQ (r.exitCode, 0) << r.output;
+
+    // Anything that is not a state of this plug-in is refused.
+    r = runHost ({ "render", "--in", in.getFullPathName(), "--out", dir.getChildFile ("c.wav").getFullPathName(),
+                   "--state-in", in.getFullPathName() });
+    EXPECT_NE (r.exitCode, 0);
+    EXPECT_TRUE (r.output.contains ("not a saved state")) << r.output;
+
+    r = runHost ({ "render", "--in", in.getFullPathName(), "--out", dir.getChildFile ("c.wav").getFullPathName(),
+                   "--preset", dir.getChildFile ("missing.zubo").getFullPathName() });
+    EXPECT_NE (r.exitCode, 0);
+}
+
+TEST_F (HostCommandLineTest, SavedPresetFixtureStillLoads)
+{
+    const auto fixture = juce::File (QUMA_TEST_FIXTURES).getChildFile ("Gentle Glue.zubo");
+    const auto target = dir.getChildFile ("ZUBO Audio/presets/QUMA-2/Bus/Gentle Glue.zubo");
+    target.getParentDirectory().createDirectory();
+    ASSERT_TRUE (fixture.copyFileTo (target));
+
+    HostStandIn host;
+    auto& processor = dynamic_cast<TemplateEffectAudioProcessor&> (host.getProcessor());
+    processor.presetManager->loadPreset (PresetManager::Preset (target, "Bus"));
+
+    EXPECT_NEAR (host.getParameter ("minMaxId"), 35.0f, 1e-3);
+    EXPECT_NEAR (host.getParameter ("ratioId"), 6.0f, 1e-3);
+    EXPECT_NEAR (host.getParameter ("transientBoostId"), 50.0f, 1e-3);
+    EXPECT_EQ (host.getParameter ("oversampleId"), 0.0f);
+
+    const auto current = processor.parameterManager.apvts->state.getChildWithName ("Curr_Preset");
+    EXPECT_EQ (current["Curr_File"].toString(), target.getFullPathName());
+    EXPECT_EQ (current["Curr_Cat"].toString(), "Bus");
 }

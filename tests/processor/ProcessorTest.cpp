@@ -242,7 +242,14 @@ TEST_F (ProcessorTest, ConcurrentParameterChangesAllArrive)
         }
     };
 
-    std::thread a (hammer, 1), b (hammer, 2);
+    // The preset scanner rescans at the same time, as its thread does once a second.
+    auto rescan = [&]
+    {
+        while (running)
+            p.presetManager->rescanAndUpdate();
+    };
+
+    std::thread a (hammer, 1), b (hammer, 2), c (rescan);
 
     for (int i = 0; i < 300; ++i)
         processSine (64);
@@ -250,6 +257,7 @@ TEST_F (ProcessorTest, ConcurrentParameterChangesAllArrive)
     running = false;
     a.join();
     b.join();
+    c.join();
 
     // Every last value reaches its handler within the next blocks, even one that was given up
     // while a drain was running.
