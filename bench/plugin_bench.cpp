@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <new>
 
@@ -13,6 +14,11 @@ namespace
 std::atomic<long> allocationCount { 0 };
 std::atomic<bool> countAllocations { false };
 }
+
+// Counts every allocation made while a block is processed.
+#if defined (__GNUC__) && ! defined (__clang__)
+ #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 void* operator new (std::size_t size)
 {
@@ -63,20 +69,21 @@ static void processBlocks (benchmark::State& state)
     next(); // applies the parameters (and rebuilds the oversampler)
 
     allocationCount = 0;
-    countAllocations = true;
+    const auto start = std::chrono::steady_clock::now();
 
     for (auto _ : state)
     {
+        countAllocations = true;
         next();
+        countAllocations = false;
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    countAllocations = false;
-
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     const double frames = (double) state.iterations() * blockSize;
-    state.counters["ns_per_frame"] = benchmark::Counter (frames * 1e-9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_x"] = benchmark::Counter (frames / sampleRate, benchmark::Counter::kIsRate);
-    state.counters["allocations"] = (double) allocationCount.load();
+    state.counters["ns_per_frame"] = seconds * 1e9 / frames;
+    state.counters["realtime_x"] = frames / sampleRate / seconds;
+    state.counters["audio_thread_allocations"] = (double) allocationCount.load();
     state.SetLabel (juce::String (1 << state.range (0)).toStdString() + "x oversampling");
 }
 
