@@ -1,0 +1,141 @@
+// quma-bundle-host: loads a built plug-in bundle (VST3 or LV2) through JUCE's plug-in hosting,
+// as a DAW would, and checks what a host relies on: the parameters, clean audio from every
+// block, and state that survives a save and restore byte for byte.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+int fail (const juce::String& message)
+{
+    std::cerr << "quma-bundle-host: " << message << "\n";
+    return 1;
+}
+
+std::unique_ptr<juce::PluginDescription> findPlugin (juce::AudioPluginFormatManager& formats, const juce::File& bundle)
+{
+    for (auto* format : formats.getFormats())
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+
+        if (format->getName() == "LV2")
+        {
+            if (bundle.getFileExtension() != ".lv2")
+                continue;
+
+            for (auto& uri : format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false))
+                format->findAllTypesForFile (found, uri);
+        }
+        else if (format->fileMightContainThisPluginType (bundle.getFullPathName()))
+        {
+            format->findAllTypesForFile (found, bundle.getFullPathName());
+        }
+
+        if (! found.isEmpty())
+            return std::make_unique<juce::PluginDescription> (*found.getFirst());
+    }
+
+    return {};
+}
+
+bool processAndCheck (juce::AudioPluginInstance& plugin, int numBlocks, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), blockSize);
+    juce::MidiBuffer midi;
+    long phase = 0;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.5f * (float) std::sin (0.02 * (double) (phase + i)));
+
+        phase += blockSize;
+        plugin.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+    }
+
+    return buffer.getMagnitude (0, 0, blockSize) > 0.0f;
+}
+}
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+
+    if (argc != 2)
+        return fail ("usage: quma-bundle-host PATH-TO-BUNDLE (.vst3 or .lv2)");
+
+    const juce::File bundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+
+    if (! bundle.exists())
+        return fail ("no such bundle: " + bundle.getFullPathName());
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+
+    const auto description = findPlugin (formats, bundle);
+
+    if (description == nullptr)
+        return fail ("no plug-in found in " + bundle.getFullPathName());
+
+    juce::String error;
+    auto plugin = formats.createPluginInstance (*description, 48000.0, 512, error);
+    auto second = formats.createPluginInstance (*description, 48000.0, 512, error);
+
+    if (plugin == nullptr || second == nullptr)
+        return fail ("cannot load " + description->name + ": " + error);
+
+    std::cout << description->pluginFormatName << " " << description->name << " by "
+              << description->manufacturerName << " (" << description->fileOrIdentifier << ")\n";
+
+    const auto& parameters = plugin->getParameters();
+    std::cout << parameters.size() << " parameters";
+    for (auto* p : parameters)
+        std::cout << (p == parameters.getFirst() ? ": " : ", ") << p->getName (64);
+    std::cout << "\n";
+
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (48000.0, 512);
+    std::cout << "channels in/out: " << plugin->getTotalNumInputChannels() << "/" << plugin->getTotalNumOutputChannels()
+              << ", latency " << plugin->getLatencySamples() << "\n";
+
+    if (plugin->getTotalNumOutputChannels() != 2)
+        return fail ("the main buses are not active");
+
+    if (! processAndCheck (*plugin, 100, 512))
+        return fail ("the audio output is silent or not finite");
+
+    // Change a few parameters the way automation does, then move the state to a second instance.
+    // (Values at the ends of the range are legal for every parameter, stepped or not.)
+    for (int i = 0; i < parameters.size(); i += 3)
+        parameters[i]->setValueNotifyingHost (parameters[i]->getValue() < 0.5f ? 1.0f : 0.0f);
+
+    juce::MemoryBlock state, restored;
+    plugin->getStateInformation (state);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    second->getStateInformation (restored);
+
+    if (state != restored)
+        return fail ("state restored into a new instance does not save back the same");
+
+    // The LV2 wrapper adds a "Bypass" control (the host's enable switch, mirroring "Host Bypass");
+    // the plug-in state does not feed it back to the host, so only the plug-in's own parameters
+    // are compared.
+    for (int i = 0; i < parameters.size(); ++i)
+        if (parameters[i]->getName (64) != "Bypass" && std::abs (parameters[i]->getValue() - second->getParameters()[i]->getValue()) > 1e-4f)
+            return fail ("parameter " + parameters[i]->getName (64) + " did not survive the state round trip ("
+                         + juce::String (parameters[i]->getValue()) + " saved, "
+                         + juce::String (second->getParameters()[i]->getValue()) + " restored)");
+
+    plugin->releaseResources();
+    std::cout << "state " << state.getSize() << " bytes, round trip exact; OK\n";
+    return 0;
+}
