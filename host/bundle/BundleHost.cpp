@@ -118,6 +118,8 @@ int main (int argc, char** argv)
     for (int i = 0; i < parameters.size(); i += 3)
         parameters[i]->setValueNotifyingHost (parameters[i]->getValue() < 0.5f ? 1.0f : 0.0f);
 
+    processAndCheck (*plugin, 2, 512); // LV2 control ports reach the plug-in while it runs
+
     juce::MemoryBlock state, restored;
     plugin->getStateInformation (state);
     second->setStateInformation (state.getData(), (int) state.getSize());
@@ -125,6 +127,11 @@ int main (int argc, char** argv)
 
     if (state != restored)
         return fail ("state restored into a new instance does not save back the same");
+
+    // LV2 reports the restored values to the host while it runs.
+    second->enableAllBuses();
+    second->prepareToPlay (48000.0, 512);
+    processAndCheck (*second, 2, 512);
 
     // The LV2 wrapper adds a "Bypass" control (the host's enable switch, mirroring "Host Bypass");
     // the plug-in state does not feed it back to the host, so only the plug-in's own parameters
