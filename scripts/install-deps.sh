@@ -11,6 +11,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
     xvfb xauth
+    # resources/generate.sh (make resources)
+    python3 python3-pil librsvg2-bin fonts-cabin fonts-manrope
 )
 
 missing=()
