@@ -23,10 +23,15 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# The test suite once more under sanitizers, each in a build folder of its own.
+# The test suite once more under sanitizers, each in a build folder of its own. Any report fails
+# the run.
+test-asan: export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1:strict_init_order=1
+test-asan: export UBSAN_OPTIONS := halt_on_error=1:print_stacktrace=1
+test-asan: export LSAN_OPTIONS := suppressions=$(CURDIR)/tests/sanitizers/lsan.supp
 test-asan:
 	$(MAKE) test BUILD=build-asan BUILD_TYPE=RelWithDebInfo CMAKE_ARGS="-DQUMA_SANITIZE=address"
 
+test-tsan: export TSAN_OPTIONS := halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/sanitizers/tsan.supp
 test-tsan:
 	$(MAKE) test BUILD=build-tsan BUILD_TYPE=RelWithDebInfo CMAKE_ARGS="-DQUMA_SANITIZE=thread"
 

@@ -1,31 +1,12 @@
 // The parameter registry and its deferred change queue, on a minimal processor.
 #include "ParameterManager.h"
+#include "StubProcessor.h"
 
 #include <gtest/gtest.h>
 #include <thread>
 
 namespace
 {
-struct MinimalProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "minimal"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 class ParameterManagerTest : public ::testing::Test
 {
 protected:
@@ -54,7 +35,7 @@ protected:
 
     void set (const char* id, float value) { manager.setRawValue (id, value); }
 
-    MinimalProcessor processor;
+    StubProcessor processor;
     ParameterManager manager;
     std::vector<std::pair<juce::String, float>> calls;
     int lastMaxLength = -1;

@@ -1,0 +1,339 @@
+#include "Preferences.h"
+
+#include <cstring>
+#include <limits>
+
+namespace
+{
+// A settings file holds one stored plug-in state, a few kilobytes. Anything far bigger is not
+// ours, and is not worth reading into memory when the plug-in loads.
+constexpr juce::int64 maxSettingsFileSize = 16 * 1024 * 1024;
+
+// Our trees are three levels deep; a deeper nesting only comes from a damaged file.
+constexpr int maxNestingDepth = 64;
+
+/** Reads a value tree in the binary form of juce::ValueTree::writeToStream, checking every
+    count and length against the bytes that are left. juce::ValueTree::readFromStream trusts
+    the counts in the data (a few damaged bytes can make it reserve gigabytes or loop for
+    minutes) and recurses without limit, so the settings file, which any program on the
+    machine can write, goes through this reader instead. Returns an invalid tree for anything
+    that is not a complete, well-formed tree. */
+class TreeReader
+{
+public:
+    TreeReader (const void* data, size_t size) : bytes (static_cast<const juce::uint8*> (data)), end (size) {}
+
+    juce::ValueTree readTree (int depth = 0)
+    {
+        if (depth > maxNestingDepth)
+            return fail();
+
+        const auto type = readString();
+
+        if (! ok || type.isEmpty())
+            return fail();
+
+        juce::ValueTree tree { juce::Identifier (type) };
+
+        const auto numProperties = readCount();
+
+        for (int i = 0; ok && i < numProperties; ++i)
+        {
+            const auto name = readString();
+
+            // JUCE never writes a name twice; a repeated one means the data is damaged.
+            if (! ok || name.isEmpty() || tree.hasProperty (juce::Identifier (name)))
+                return fail();
+
+            auto value = readVar (depth + 1);
+
+            if (! ok)
+                return fail();
+
+            tree.setProperty (juce::Identifier (name), value, nullptr);
+        }
+
+        const auto numChildren = readCount();
+
+        for (int i = 0; ok && i < numChildren; ++i)
+        {
+            auto child = readTree (depth + 1);
+
+            if (! ok)
+                return fail();
+
+            tree.appendChild (child, nullptr);
+        }
+
+        return ok ? tree : fail();
+    }
+
+private:
+    // The type markers of juce::var's binary form.
+    enum Marker
+    {
+        markerInt = 1,
+        markerBoolTrue = 2,
+        markerBoolFalse = 3,
+        markerDouble = 4,
+        markerString = 5,
+        markerInt64 = 6,
+        markerArray = 7,
+        markerBinary = 8
+    };
+
+    juce::var readVar (int depth)
+    {
+        if (depth > maxNestingDepth)
+            return failVar();
+
+        const auto numBytes = readCompressedInt();
+
+        if (! ok || numBytes < 0)
+            return failVar();
+
+        if (numBytes == 0)
+            return {};
+
+        const auto payload = (size_t) numBytes - 1;
+
+        switch (readByte())
+        {
+            case markerInt:       return need (4) ? juce::var ((int) juce::ByteOrder::littleEndianInt (take (4))) : failVar();
+            case markerInt64:     return need (8) ? juce::var ((juce::int64) juce::ByteOrder::littleEndianInt64 (take (8))) : failVar();
+            case markerBoolTrue:  return ok ? juce::var (true) : failVar();
+            case markerBoolFalse: return ok ? juce::var (false) : failVar();
+
+            case markerDouble:
+            {
+                if (! need (8))
+                    return failVar();
+
+                const auto bits = juce::ByteOrder::littleEndianInt64 (take (8));
+                double value;
+                static_assert (sizeof (value) == sizeof (bits));
+                std::memcpy (&value, &bits, sizeof (value));
+                return value;
+            }
+
+            case markerString:
+                // The stored text ends with a zero byte that the count includes.
+                return need (payload) ? juce::var (textFrom (take (payload), payload)) : failVar();
+
+            case markerBinary:
+                return need (payload) ? juce::var (juce::MemoryBlock (take (payload), payload)) : failVar();
+
+            case markerArray:
+            {
+                const auto count = readCount();
+                juce::Array<juce::var> items;
+
+                for (int i = 0; ok && i < count; ++i)
+                    items.add (readVar (depth + 1));
+
+                return ok ? juce::var (items) : failVar();
+            }
+
+            default:
+                // Unknown or undefined values are skipped, as JUCE itself does.
+                if (! ok || ! need (payload))
+                    return failVar();
+
+                take (payload);
+                return {};
+        }
+    }
+
+    /** A count of items that follow; each item takes at least one byte, so a count larger
+        than what is left cannot be right. */
+    int readCount()
+    {
+        const auto count = readCompressedInt();
+
+        if (! ok || count < 0 || (size_t) count > end - pos)
+        {
+            ok = false;
+            return 0;
+        }
+
+        return count;
+    }
+
+    /** The variable-length integer of juce::OutputStream::writeCompressedInt. */
+    int readCompressedInt()
+    {
+        const auto sizeByte = readByte();
+
+        if (! ok)
+            return 0;
+
+        const int numBytes = sizeByte & 0x7f;
+
+        if (numBytes > 4 || ! need ((size_t) numBytes))
+        {
+            ok = false;
+            return 0;
+        }
+
+        juce::uint32 magnitude = 0;
+        const auto* b = take ((size_t) numBytes);
+
+        for (int i = numBytes; --i >= 0;)
+            magnitude = (magnitude << 8) | b[i];
+
+        const auto value = (juce::int64) (juce::int32) magnitude;
+
+        if ((sizeByte & 0x80) == 0)
+            return (int) value;
+
+        if (value == std::numeric_limits<juce::int32>::min())
+        {
+            ok = false;
+            return 0;
+        }
+
+        return (int) -value;
+    }
+
+    /** A zero-terminated UTF-8 text. */
+    juce::String readString()
+    {
+        if (! ok)
+            return {};
+
+        const auto* start = bytes + pos;
+        const auto* zero = static_cast<const juce::uint8*> (std::memchr (start, 0, end - pos));
+
+        if (zero == nullptr)
+        {
+            ok = false;
+            return {};
+        }
+
+        const auto length = (size_t) (zero - start);
+        take (length + 1);
+        return textFrom (start, length);
+    }
+
+    /** Decodes UTF-8 from a copy padded with zeros, so that a damaged multi-byte sequence at the
+        end can never make the decoder read past the data. */
+    static juce::String textFrom (const juce::uint8* data, size_t size)
+    {
+        juce::HeapBlock<char> copy (size + 4, true);
+        std::memcpy (copy.get(), data, size);
+        return juce::String (juce::CharPointer_UTF8 (copy.get()), juce::CharPointer_UTF8 (copy.get() + size));
+    }
+
+    juce::uint8 readByte()
+    {
+        if (! need (1))
+            return 0;
+
+        return *take (1);
+    }
+
+    bool need (size_t n)
+    {
+        if (ok && n > end - pos)
+            ok = false;
+
+        return ok;
+    }
+
+    const juce::uint8* take (size_t n)
+    {
+        const auto* p = bytes + pos;
+        pos += n;
+        return p;
+    }
+
+    juce::ValueTree fail()
+    {
+        ok = false;
+        return {};
+    }
+
+    juce::var failVar()
+    {
+        ok = false;
+        return {};
+    }
+
+    const juce::uint8* bytes;
+    const size_t end;
+    size_t pos = 0;
+    bool ok = true;
+};
+} // namespace
+
+Preferences::Preferences (const juce::File& file)
+    : settingsFile (file)
+{
+    tree.addListener (this);
+    tree = juce::ValueTree (treeType);
+    loadFromDisk();
+}
+
+Preferences::~Preferences()
+{
+    tree.removeListener (this);
+}
+
+void Preferences::loadFromDisk()
+{
+    if (settingsFile.existsAsFile())
+    {
+        juce::MemoryBlock data;
+
+        {
+            juce::FileInputStream in (settingsFile);
+
+            if (! in.openedOk())
+                return;
+
+            in.readIntoMemoryBlock (data, maxSettingsFileSize + 1);
+        }
+
+        if ((juce::int64) data.getSize() > maxSettingsFileSize)
+            return;
+
+        auto loaded = TreeReader (data.getData(), data.getSize()).readTree();
+
+        if (loaded.isValid() && loaded.hasType (treeType))
+        {
+            const juce::ScopedWriteLock sl (lock);
+            tree = loaded;
+        }
+
+        return;
+    }
+
+    // No file yet (or a folder of that name, which create() leaves alone and saveToDisk skips).
+    if (settingsFile.create().wasOk())
+        saveToDisk();
+}
+
+void Preferences::saveToDisk()
+{
+    if (! settingsFile.existsAsFile() || ! settingsFile.hasWriteAccess())
+        return;
+
+    const juce::ScopedReadLock sl (lock);
+
+    juce::FileOutputStream out (settingsFile, 16384);
+
+    if (! out.openedOk())
+        return;
+
+    // The stream opens at the end of an existing file: start over from an empty file.
+    if (! out.setPosition (0) || out.truncate().failed())
+        return;
+
+    tree.writeToStream (out);
+    out.flush();
+}
+
+void Preferences::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) { saveToDisk(); }
+void Preferences::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { saveToDisk(); }
+void Preferences::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { saveToDisk(); }
+void Preferences::valueTreeChildOrderChanged (juce::ValueTree&, int, int) { saveToDisk(); }

@@ -1,0 +1,583 @@
+// GCC 12 misreads juce::ListenerList's iterator, which links itself into the list while a call
+// runs and unlinks itself afterwards, as a dangling pointer.
+#if defined (__GNUC__) && ! defined (__clang__) && __GNUC__ >= 12
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wdangling-pointer"
+ #include "PresetManager.h"
+ #pragma GCC diagnostic pop
+#else
+ #include "PresetManager.h"
+#endif
+
+#include <climits>
+#include <optional>
+#include <vector>
+
+namespace
+{
+/** An identifier for a file or folder name; the file-system root has no name, which gives the
+    null identifier (juce::Identifier refuses to be built from an empty text). */
+juce::Identifier identifierFor (const juce::String& text)
+{
+    return text.isEmpty() ? juce::Identifier() : juce::Identifier (text);
+}
+
+/** A file from a recorded path. Paths in the state are absolute when we write them; one from
+    another machine may not be, and is then taken relative to the working folder, as
+    juce::File would do (without its debug assertion). */
+juce::File fileFromRecordedPath (const juce::String& path)
+{
+    if (juce::File::isAbsolutePath (path))
+        return juce::File (path);
+
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+int categoryGroup (const juce::Identifier& name)
+{
+    if (name == PresetManager::AllCat)      return 0;
+    if (name == PresetManager::FacDefaults) return 1;
+    if (name == PresetManager::UserCat)     return 2;
+    return 3;
+}
+
+struct NameComparator
+{
+    static int compareElements (const PresetManager::Preset& a, const PresetManager::Preset& b)
+    {
+        const auto order = a.name.toString().compare (b.name.toString());
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
+};
+
+/** Sets a flag for the lifetime of the scope and puts the previous value back afterwards. */
+template <typename Flag>
+class ScopedFlag
+{
+public:
+    explicit ScopedFlag (Flag& f) : flag (f), previous (f) { flag = true; }
+    ~ScopedFlag() { flag = previous; }
+
+private:
+    Flag& flag;
+    const bool previous;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFlag)
+};
+} // namespace
+
+//==============================================================================
+/** Shared between the manager and the callbacks it posts: tells them whether the manager is
+    still there, and keeps it there while one of them runs. */
+struct PresetManager::Lifetime
+{
+    juce::CriticalSection lock;
+    PresetManager* owner = nullptr;
+};
+
+//==============================================================================
+PresetManager::Preset::Preset (const juce::File& f, const juce::Identifier& c)
+    : file (f),
+      name (f.getFullPathName().isNotEmpty() ? identifierFor (f.getFileNameWithoutExtension()) : Invalid),
+      category (c)
+{
+}
+
+bool PresetManager::CustomComparator::operator() (const juce::Identifier& a, const juce::Identifier& b) const
+{
+    return compareElements (a, b) < 0;
+}
+
+int PresetManager::CustomComparator::compareElements (const juce::Identifier& a, const juce::Identifier& b) const
+{
+    if (a == b)
+        return 0;
+
+    const auto groupA = categoryGroup (a), groupB = categoryGroup (b);
+
+    if (groupA != groupB)
+        return groupA < groupB ? -1 : 1;
+
+    const auto order = a.toString().compare (b.toString());
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+//==============================================================================
+PresetManager::PresetManager (juce::TimeSliceThread* scanner,
+                              juce::AudioProcessor* owningProcessor,
+                              juce::AudioProcessorValueTreeState* parameterState,
+                              const juce::File& folder,
+                              const juce::String& extension)
+    : scannerThread (scanner),
+      processor (owningProcessor),
+      valueTreeState (parameterState),
+      presetFolder (folder),
+      fileExtension (extension),
+      lifetime (std::make_shared<Lifetime>())
+{
+    lifetime->owner = this;
+
+    if (valueTreeState != nullptr)
+        valueTreeState->state.addListener (this);
+
+    const auto userFolder = presetFolder.getChildFile (UserCat.toString());
+
+    if (! userFolder.exists())
+        userFolder.createDirectory();
+
+    search();
+
+    if (scannerThread != nullptr)
+        scannerThread->addTimeSliceClient (this, 1000);
+
+    const auto wildcard = "*" + fileExtension;
+
+    saveChooser = std::make_unique<juce::FileChooser> ("Choose output file location...",
+                                                       presetFolder.getNonexistentChildFile ("User/New Preset", fileExtension, true),
+                                                       wildcard, true, false, nullptr);
+
+    loadChooser = std::make_unique<juce::FileChooser> ("Choose preset...", presetFolder, wildcard, true, false, nullptr);
+}
+
+PresetManager::~PresetManager()
+{
+    {
+        // Waits for a posted callback that is running right now; later ones do nothing.
+        const juce::ScopedLock sl (lifetime->lock);
+        lifetime->owner = nullptr;
+    }
+
+    if (valueTreeState != nullptr)
+        valueTreeState->state.removeListener (this);
+
+    if (scannerThread != nullptr)
+        scannerThread->removeTimeSliceClient (this);
+}
+
+//==============================================================================
+bool PresetManager::search()
+{
+    const juce::ScopedLock scanning (scanLock);
+
+    {
+        const juce::ScopedWriteLock sl (categoryLock);
+
+        if (categories.find (UserCat) == categories.end())
+            categories.emplace (UserCat, Category { UserCat, {} });
+    }
+
+    bool added = false;
+
+    // noCycles: a symbolic link that points back up the tree must not make the walk endless.
+    for (const auto& entry : juce::RangedDirectoryIterator (presetFolder, true, "*" + fileExtension,
+                                                            juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        const auto file = entry.getFile();
+        const auto category = getCatFromLocation (file);
+        const Preset preset (file, category);
+
+        const juce::ScopedWriteLock sl (categoryLock);
+
+        auto [position, newCategory] = categories.try_emplace (category, Category { category, {} });
+        const bool newPreset = position->second.presets.try_emplace (preset.name, preset).second;
+
+        added = added || newCategory || newPreset;
+    }
+
+    return added;
+}
+
+void PresetManager::rescanAndUpdate()
+{
+    // One rescan at a time: each one holds the read lock through its removal pass and asks for
+    // the write lock inside it, which two passes at once would wait for from each other forever.
+    const juce::ScopedLock scanning (scanLock);
+
+    const bool added = search();
+    bool removed = false;
+
+    {
+        const juce::ScopedReadLock readLock (categoryLock);
+        std::vector<juce::Identifier> emptied;
+
+        for (auto& [key, category] : categories)
+        {
+            std::vector<juce::Identifier> gone;
+
+            for (const auto& [name, preset] : category.presets)
+                if (! preset.file.existsAsFile())
+                    gone.push_back (name);
+
+            for (const auto& name : gone)
+            {
+                const juce::ScopedWriteLock writeLock (categoryLock);
+                category.presets.erase (name);
+            }
+
+            removed = removed || ! gone.empty();
+
+            if (category.presets.empty() && key != UserCat)
+                emptied.push_back (key);
+        }
+
+        for (const auto& key : emptied)
+        {
+            const juce::ScopedWriteLock writeLock (categoryLock);
+            categories.erase (key);
+        }
+
+        removed = removed || ! emptied.empty();
+    }
+
+    if (added || removed)
+        postToMessageThread ([] (PresetManager& m) { m.notifyPresetListChanged(); });
+
+    if (removed)
+        postToMessageThread ([] (PresetManager& m) { m.rematchCurrentPreset(); });
+}
+
+int PresetManager::useTimeSlice()
+{
+    rescanAndUpdate();
+    return 1000;
+}
+
+juce::Identifier PresetManager::getCatFromLocation (const juce::File& file) const
+{
+    const auto folderPath = presetFolder.getFullPathName();
+    const auto isPresetFolder = [&folderPath] (const juce::File& f) { return f.getFullPathName().equalsIgnoreCase (folderPath); };
+
+    const auto parent = file.getParentDirectory();
+
+    if (isPresetFolder (parent.getParentDirectory()))
+        return identifierFor (parent.getFileName());
+
+    if (isPresetFolder (parent))
+        return UserCat;
+
+    auto current = file;
+
+    for (int steps = 0; steps < 10 && ! isPresetFolder (current.getParentDirectory()); ++steps)
+        current = current.getParentDirectory();
+
+    return identifierFor (current.getFileName());
+}
+
+PresetManager::Preset PresetManager::findMatchingPreset (const Preset& preset) const
+{
+    const juce::ScopedReadLock sl (categoryLock);
+
+    const auto category = categories.find (preset.category);
+
+    if (category != categories.end())
+    {
+        const auto found = category->second.presets.find (preset.name);
+
+        if (found != category->second.presets.end())
+            return found->second;
+    }
+
+    for (const auto& entry : categories)
+    {
+        const auto found = entry.second.presets.find (preset.name);
+
+        if (found != entry.second.presets.end())
+            return found->second;
+    }
+
+    return Preset (juce::File(), Invalid);
+}
+
+juce::Array<PresetManager::Preset> PresetManager::getPresetsInCategory (juce::Identifier category) const
+{
+    juce::Array<Preset> result;
+    const juce::ScopedReadLock sl (categoryLock);
+
+    if (category == AllCat)
+    {
+        NameComparator byName;
+
+        for (const auto& entry : categories)
+            for (const auto& preset : entry.second.presets)
+                result.addSorted (byName, preset.second);
+
+        return result;
+    }
+
+    const auto found = categories.find (category);
+
+    if (found != categories.end())
+        for (const auto& preset : found->second.presets)
+            result.add (preset.second);
+
+    return result;
+}
+
+void PresetManager::addListener (PresetManagerListener* listener)
+{
+    jassert (listener != nullptr);
+
+    if (listener == nullptr)
+        return;
+
+    listeners.add (listener);
+    listener->presetChanged (currentPreset);
+}
+
+void PresetManager::removeListener (PresetManagerListener* listener)
+{
+    listeners.remove (listener);
+}
+
+void PresetManager::notifyPresetListChanged()
+{
+    listeners.call ([] (PresetManagerListener& l) { l.presetListChanged(); });
+}
+
+void PresetManager::rematchCurrentPreset()
+{
+    const auto match = findMatchingPreset (currentPreset);
+
+    if (match.category != currentPreset.category)
+        setCurrentPreset (match.file, match.category.toString());
+}
+
+void PresetManager::postToMessageThread (std::function<void (PresetManager&)> function) const
+{
+    juce::MessageManager::callAsync ([life = lifetime, function = std::move (function)]
+    {
+        const juce::ScopedLock sl (life->lock);
+
+        if (life->owner != nullptr)
+            function (*life->owner);
+    });
+}
+
+//==============================================================================
+void PresetManager::setCurrentPreset (const juce::File& file, const juce::String& category)
+{
+    if (valueTreeState == nullptr || ! valueTreeState->state.isValid())
+        return;
+
+    juce::ValueTree record (CurrPresetTreeId);
+    record.setProperty (CurrPresetFileId, file.getFullPathName(), nullptr);
+    record.setProperty (CurrPresetCatId, category, nullptr);
+
+    auto& state = valueTreeState->state;
+    auto child = state.getChildWithName (CurrPresetTreeId);
+
+    if (! child.isValid())
+    {
+        child = juce::ValueTree (CurrPresetTreeId);
+        state.appendChild (child, nullptr);
+    }
+
+    child.copyPropertiesFrom (record, nullptr);
+
+    // Listeners hear of both keys even when neither changed.
+    child.sendPropertyChangeMessage (CurrPresetFileId);
+    child.sendPropertyChangeMessage (CurrPresetCatId);
+}
+
+void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    if (! tree.hasType (CurrPresetTreeId))
+        return;
+
+    const auto categoryText = tree.getProperty (CurrPresetCatId).toString();
+    const auto fileText = tree.getProperty (CurrPresetFileId).toString();
+
+    if (categoryText.isEmpty() || fileText.isEmpty())
+        return;
+
+    const Preset recorded (fileFromRecordedPath (fileText), juce::Identifier (categoryText));
+    currentPreset = keepExactPreset ? recorded : findMatchingPreset (recorded);
+
+    rescanAndUpdate();
+
+    listeners.call ([this] (PresetManagerListener& l) { l.presetChanged (currentPreset); });
+}
+
+void PresetManager::valueTreeRedirected (juce::ValueTree& tree)
+{
+    if (isLoading)
+        return;
+
+    auto child = tree.getChildWithName (CurrPresetTreeId);
+
+    if (child.isValid())
+        valueTreePropertyChanged (child, CurrPresetFileId);
+}
+
+//==============================================================================
+void PresetManager::savePreset (const juce::File& file)
+{
+    if (file == juce::File())
+    {
+        if (saveChooser == nullptr || ! canShowFileDialogs())
+            return;
+
+        saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+                                  [this] (const juce::FileChooser& chooser)
+                                  {
+                                      const auto result = chooser.getResult();
+
+                                      if (result != juce::File())
+                                          postToMessageThread ([result] (PresetManager& m) { m.savePreset (result); });
+                                  });
+        return;
+    }
+
+    // The output stream appends to an existing file, so the file has to start out empty.
+    if (file.existsAsFile())
+    {
+        if (! file.deleteFile())
+            return;
+
+        if (file.create().failed())
+            return;
+    }
+
+    const auto category = getCatFromLocation (file);
+    bool written = false;
+
+    {
+        juce::FileOutputStream out (file, 16384);
+
+        // Nothing can be written (no rights, or a folder of that name): leave everything as
+        // it is rather than record a preset that does not exist.
+        if (! out.openedOk())
+            return;
+
+        juce::MemoryBlock state;
+
+        {
+            const ScopedFlag<std::atomic<bool>> saving (isSaving);
+
+            {
+                const ScopedFlag<bool> exact (keepExactPreset);
+                setCurrentPreset (file, category.toString());
+            }
+
+            if (processor != nullptr)
+                processor->getStateInformation (state);
+        }
+
+        written = state.isEmpty() || out.write (state.getData(), state.getSize());
+        out.flush();
+        written = written && out.getStatus().wasOk();
+    }
+
+    if (! written)
+    {
+        file.deleteFile();
+        setCurrentPreset (file, category.toString());
+    }
+}
+
+void PresetManager::loadPreset (const Preset& preset)
+{
+    if (preset.file.getFullPathName().isEmpty() || ! preset.file.exists())
+    {
+        if (loadChooser == nullptr || ! canShowFileDialogs())
+            return;
+
+        loadChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                  [this] (const juce::FileChooser& chooser)
+                                  {
+                                      const auto result = chooser.getResult();
+
+                                      if (result != juce::File())
+                                          postToMessageThread ([result] (PresetManager& m)
+                                                               { m.loadPreset (Preset (result, m.getCatFromLocation (result))); });
+                                  });
+        return;
+    }
+
+    {
+        const juce::MemoryMappedFile mapped (preset.file, juce::MemoryMappedFile::readOnly, false);
+
+        // Unreadable, empty, or too big to be handed over with an int count: nothing to load.
+        if (mapped.getData() == nullptr || mapped.getSize() == 0 || mapped.getSize() > (size_t) INT_MAX)
+            return;
+
+        const ScopedFlag<bool> loading (isLoading);
+
+        if (loadStateCallback)
+            loadStateCallback (mapped.getData(), (int) mapped.getSize());
+        else if (processor != nullptr)
+            processor->setStateInformation (mapped.getData(), (int) mapped.getSize());
+    }
+
+    setCurrentPreset (preset.file, preset.category.toString());
+}
+
+void PresetManager::incrementPreset (bool next)
+{
+    std::optional<Preset> target;
+
+    {
+        const juce::ScopedReadLock sl (categoryLock);
+
+        std::vector<const Category*> filled;
+
+        for (const auto& entry : categories)
+            if (! entry.second.presets.empty())
+                filled.push_back (&entry.second);
+
+        if (filled.empty())
+            return;
+
+        const auto current = categories.find (currentPreset.category);
+
+        if (current == categories.end() || current->second.presets.empty())
+        {
+            target = filled.front()->presets.begin()->second;
+        }
+        else
+        {
+            const auto& presets = current->second.presets;
+            auto position = presets.find (currentPreset.name);
+
+            if (position == presets.end())
+            {
+                target = presets.begin()->second;
+            }
+            else
+            {
+                const auto index = (size_t) std::distance (filled.begin(), std::find (filled.begin(), filled.end(), &current->second));
+                const auto count = filled.size();
+
+                if (next)
+                {
+                    if (++position != presets.end())
+                        target = position->second;
+                    else
+                        target = filled[(index + 1) % count]->presets.begin()->second;
+                }
+                else
+                {
+                    if (position != presets.begin())
+                        target = std::prev (position)->second;
+                    else
+                        target = std::prev (filled[(index + count - 1) % count]->presets.end())->second;
+                }
+            }
+        }
+    }
+
+    loadPreset (*target);
+}
+
+bool PresetManager::canShowFileDialogs()
+{
+   #if JUCE_LINUX || JUCE_BSD
+    // JUCE talks to X11 here; without a display there is nothing to show a dialog on, and
+    // asking the desktop for its screens would only try to connect.
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return false;
+   #endif
+
+    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+
+/**
+    The preset library and the preset operations of one plug-in instance.
+
+    Library: an in-memory index of the preset files below the preset folder, grouped into
+    categories by the top folder they lie in. It is built when the manager is created and kept
+    current by a rescan about once a second on the processor's scanner thread (and by a rescan
+    whenever the current preset is recorded). Listeners hear about list changes on the message
+    thread.
+
+    Operations: the current preset is recorded as a "Curr_Preset" child of the parameter state,
+    so that it travels with host projects and preset files. Presets are saved from and loaded
+    into the processor as its state blob, and stepped through in category and name order.
+
+    Locking: `categoryLock` guards `categories`. Code outside the manager may read `categories`
+    under the read lock, but must not call into the manager while it holds that lock.
+    Rescans are serialised, so a rescan on the scanner thread and one on another thread never
+    wait on each other's locks. Callbacks posted to the message thread are dropped once the
+    manager is gone.
+*/
+class PresetManager : public juce::ValueTree::Listener,
+                      private juce::TimeSliceClient
+{
+public:
+    //==============================================================================
+    /** The category of files directly in the preset folder or in its "User" folder; always
+        present in the index. */
+    static inline const juce::Identifier UserCat { "User" };
+    /** Pseudo-category meaning every preset. */
+    static inline const juce::Identifier AllCat { "All" };
+    static inline const juce::Identifier FacDefaults { "Factory Presets" };
+    /** Name of every preset without a file, and name and category of "no preset". */
+    static inline const juce::Identifier Invalid { "Default Preset" };
+    /** The state child that records the current preset, and its two properties. */
+    static inline const juce::Identifier CurrPresetTreeId { "Curr_Preset" };
+    static inline const juce::Identifier CurrPresetFileId { "Curr_File" };
+    static inline const juce::Identifier CurrPresetCatId { "Curr_Cat" };
+
+    //==============================================================================
+    struct Preset
+    {
+        /** Named after the file (without extension); a preset without a file (empty path) is
+            always named "Default Preset". */
+        Preset (const juce::File& file, const juce::Identifier& category);
+
+        /** "No preset": no file, named and filed as "Default Preset" (what juce::Array hands
+            out for an index out of range). */
+        Preset() : Preset (juce::File(), Invalid) {}
+
+        juce::File file;
+        juce::Identifier name;
+        juce::Identifier category;
+    };
+
+    struct Category
+    {
+        juce::Identifier name;
+        std::map<juce::Identifier, Preset> presets; // keyed by name, case-sensitive order
+    };
+
+    /** Category order: "All", "Factory Presets", "User", then every other name in
+        case-sensitive string order. */
+    struct CustomComparator
+    {
+        bool operator() (const juce::Identifier& a, const juce::Identifier& b) const;
+
+        /** For juce::SortFunctionConverter: negative, zero or positive. */
+        int compareElements (const juce::Identifier& a, const juce::Identifier& b) const;
+    };
+
+    class PresetManagerListener
+    {
+    public:
+        /** The current preset changed; called on the thread that changed it. */
+        virtual void presetChanged (const Preset& preset) = 0;
+        /** The set of indexed presets changed; called on the message thread. */
+        virtual void presetListChanged() = 0;
+
+    protected:
+        ~PresetManagerListener() = default;
+    };
+
+    //==============================================================================
+    /** Listens to the parameter state's tree, creates the "User" folder, scans the folder and
+        registers for periodic rescans on the scanner thread (when one is given; the caller
+        starts it). */
+    PresetManager (juce::TimeSliceThread* scannerThread,
+                   juce::AudioProcessor* processor,
+                   juce::AudioProcessorValueTreeState* valueTreeState,
+                   const juce::File& presetFolder,
+                   const juce::String& fileExtension);
+
+    ~PresetManager() override;
+
+    //==============================================================================
+    /** Adds every preset file below the preset folder to the index; true when a category or a
+        preset was added. */
+    bool search();
+
+    /** search(), then drops presets whose files are gone and categories left empty, then
+        posts the notifications to the message thread. */
+    void rescanAndUpdate();
+
+    /** The category of a file from its place below the preset folder. */
+    juce::Identifier getCatFromLocation (const juce::File& file) const;
+
+    /** The indexed preset of the same category and name, else the first of the same name in
+        category order, else the "Default Preset" value. */
+    Preset findMatchingPreset (const Preset& preset) const;
+
+    /** Copies of a category's presets in name order; "All" gives every preset sorted by name;
+        an unknown category gives an empty array. */
+    juce::Array<Preset> getPresetsInCategory (juce::Identifier category) const;
+
+    /** Registers a listener (once) and calls its presetChanged() with the current preset. */
+    void addListener (PresetManagerListener* listener);
+    void removeListener (PresetManagerListener* listener);
+
+    //==============================================================================
+    /** Records a preset as current in the parameter state's "Curr_Preset" child. */
+    void setCurrentPreset (const juce::File& file, const juce::String& category);
+
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+
+    /** Saves the processor's state into the file, replacing what it held. An empty
+        juce::File() opens the save dialog instead. */
+    void savePreset (const juce::File& file);
+
+    /** Loads a preset file into the processor. A preset whose file is empty or missing opens
+        the open dialog instead. */
+    void loadPreset (const Preset& preset);
+
+    /** Loads the next (true) or previous (false) preset, across categories, wrapping around. */
+    void incrementPreset (bool next);
+
+    //==============================================================================
+    /** Receives the bytes of a loaded preset; when not set, the processor's
+        setStateInformation() does. */
+    std::function<void (const void* data, int size)> loadStateCallback;
+
+    juce::TimeSliceThread* const scannerThread;
+    juce::AudioProcessor* const processor;
+    juce::AudioProcessorValueTreeState* const valueTreeState;
+
+    juce::ListenerList<PresetManagerListener> listeners;
+
+    juce::ReadWriteLock categoryLock;
+    std::map<juce::Identifier, Category, CustomComparator> categories;
+
+    std::unique_ptr<juce::FileChooser> saveChooser, loadChooser;
+
+    Preset currentPreset { juce::File(), Invalid };
+
+    /** Set while savePreset() asks the processor for its state. */
+    std::atomic<bool> isSaving { false };
+    /** Set while loadPreset() hands file bytes to the processor. */
+    bool isLoading = false;
+    /** Set while savePreset() records the file it writes, so it is taken as it is. */
+    bool keepExactPreset = false;
+
+    const juce::File presetFolder;
+    const juce::String fileExtension;
+
+private:
+    struct Lifetime;
+
+    int useTimeSlice() override;
+
+    void notifyPresetListChanged();
+    void rematchCurrentPreset();
+
+    /** Runs the function on the message thread, unless this manager is gone by then. */
+    void postToMessageThread (std::function<void (PresetManager&)> function) const;
+
+    /** Whether a file dialog can be opened at all (false on a machine without a display). */
+    static bool canShowFileDialogs();
+
+    juce::CriticalSection scanLock;
+    std::shared_ptr<Lifetime> lifetime;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};

@@ -1,0 +1,162 @@
+#include "PresetTestHelpers.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+using namespace PresetTest;
+
+namespace
+{
+/** Aborts the test program when it is not dismissed in time: a deadlock cannot be recovered
+    from, and a test that hangs for ever tells nobody anything. */
+class DeadlockWatchdog
+{
+public:
+    explicit DeadlockWatchdog (std::chrono::seconds limit)
+        : thread ([this, limit]
+          {
+              std::unique_lock<std::mutex> lock (mutex);
+
+              if (! dismissedSignal.wait_for (lock, limit, [this] { return dismissed; }))
+              {
+                  std::fprintf (stderr, "Preset rescans deadlocked\n");
+                  std::abort();
+              }
+          })
+    {
+    }
+
+    ~DeadlockWatchdog()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            dismissed = true;
+        }
+
+        dismissedSignal.notify_all();
+        thread.join();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable dismissedSignal;
+    bool dismissed = false;
+    std::thread thread;
+};
+
+/** "Category/Name" of every preset file in the folder, sorted. */
+juce::StringArray presetsOnDisk (const PresetManager& manager, const juce::File& folder)
+{
+    juce::StringArray result;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*" + extension))
+        result.addIfNotAlreadyThere (manager.getCatFromLocation (entry.getFile()).toString() + "/"
+                                     + entry.getFile().getFileNameWithoutExtension());
+
+    result.sort (false);
+    return result;
+}
+} // namespace
+
+// The scanner thread and four more threads (standing in for host threads that restore a state)
+// rescan while files come and go; the message thread rescans too, reads the index, records the
+// current preset (which rescans once more) and delivers the posted notifications.
+TEST (PresetThreading, ConcurrentRescansAndReadsNeitherDeadlockNorRace)
+{
+    const auto folder = freshPresetFolder();
+    const auto stable = writePreset (folder, "Bass/Stable.zubo");
+    writePreset (folder, "User/Kept.zubo");
+
+    // A larger library keeps each removal pass busy for a while, so that passes overlap.
+    for (int i = 0; i < 300; ++i)
+        writePreset (folder, "Kept" + juce::String (i % 5) + "/K" + juce::String (i) + extension);
+
+    Rig rig (folder, true);
+    auto& manager = *rig.manager;
+    RecordingListener listener;
+    manager.addListener (&listener);
+
+    const DeadlockWatchdog watchdog (std::chrono::seconds (300));
+    constexpr int numRescanners = 4;
+    std::atomic<int> rescanners { numRescanners };
+    std::atomic<bool> churning { true };
+
+    // Files come and go for as long as the rescans run.
+    std::thread churn ([&]
+    {
+        juce::Random random (42);
+
+        for (int i = 0; rescanners > 0; ++i)
+        {
+            const auto file = folder.getChildFile ("Cat" + juce::String (i % 4) + "/P" + juce::String (random.nextInt (6)) + extension);
+
+            if (file.existsAsFile())
+                file.deleteFile();
+            else
+                writePreset (folder, file.getRelativePathFrom (folder), 0.1f);
+
+            if (i % 50 == 0)
+                folder.getChildFile ("Cat" + juce::String (random.nextInt (4))).deleteRecursively();
+        }
+
+        churning = false;
+    });
+
+    const auto rescanAndRead = [&]
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            manager.rescanAndUpdate();
+            manager.getPresetsInCategory (PresetManager::AllCat);
+            manager.findMatchingPreset (PresetManager::Preset (stable, "Bass"));
+        }
+
+        --rescanners;
+    };
+
+    std::vector<std::thread> hosts;
+
+    for (int i = 0; i < numRescanners; ++i)
+        hosts.emplace_back (rescanAndRead);
+
+    const bool finished = TestSupport::pumpUntil ([&]
+    {
+        manager.rescanAndUpdate();
+
+        {
+            const juce::ScopedReadLock sl (manager.categoryLock);
+            int count = 0;
+
+            for (const auto& entry : manager.categories)
+                count += (int) entry.second.presets.size();
+
+            EXPECT_GE (count, 1);
+        }
+
+        manager.setCurrentPreset (stable, "Bass");
+        return rescanners == 0 && ! churning;
+    }, 200000);
+
+    churn.join();
+
+    for (auto& host : hosts)
+        host.join();
+
+    ASSERT_TRUE (finished);
+
+    // Once the folder is still, one rescan brings the index in line with it.
+    manager.rescanAndUpdate();
+    TestSupport::pumpMessages (20);
+
+    auto indexed = describe (manager.getPresetsInCategory (PresetManager::AllCat));
+    indexed.sort (false);
+    EXPECT_EQ (indexed, presetsOnDisk (manager, folder));
+    EXPECT_EQ (describe (manager.currentPreset), "Bass/Stable");
+    EXPECT_GT (listener.listChanges, 0);
+    EXPECT_FALSE (listener.offMessageThread);
+
+    manager.removeListener (&listener);
+}
