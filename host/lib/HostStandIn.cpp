@@ -113,10 +113,11 @@ HostStandIn::RenderResult HostStandIn::render (const juce::AudioBuffer<float>& i
         work.copyFrom (ch, 0, input, juce::jmin (ch, input.getNumChannels() - 1), 0, length);
 
     juce::AudioBuffer<float> block (numChannels, blockSize);
+    int end = work.getNumSamples();
 
-    for (int start = 0; start < work.getNumSamples(); start += blockSize)
+    for (int start = 0; start < end; start += blockSize)
     {
-        const int n = juce::jmin (blockSize, work.getNumSamples() - start);
+        const int n = juce::jmin (blockSize, end - start);
         block.setSize (numChannels, n, false, false, true);
 
         for (int ch = 0; ch < numChannels; ++ch)
@@ -126,6 +127,9 @@ HostStandIn::RenderResult HostStandIn::render (const juce::AudioBuffer<float>& i
 
         for (int ch = 0; ch < numChannels; ++ch)
             work.copyFrom (ch, start, block, ch, 0, n);
+
+        // Only as much silence as the latency is needed to flush the input through.
+        end = juce::jmin (work.getNumSamples(), length + juce::jlimit (0, padding, getLatency()));
     }
 
     RenderResult result;
