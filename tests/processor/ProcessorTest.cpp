@@ -293,3 +293,21 @@ TEST_F (ProcessorTest, StateRoundTripIsByteExact)
     EXPECT_NEAR (other.getParameter ("hiPreserveId"), 5000.0f, 0.5f);
     EXPECT_EQ (other.getState(), first);
 }
+
+TEST_F (ProcessorTest, EditorOpenedAndClosedRepeatedlyWhileAudioRuns)
+{
+    auto& p = processor();
+    host->prepare (48000.0, 256);
+
+    for (int i = 0; i < 20; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->setSize (400, 300);
+        processSine (256);
+        TestSupport::pumpMessages (1);
+        editor.reset(); // tells the processor, as a host closing the window does
+    }
+
+    EXPECT_EQ (p.getActiveEditor(), nullptr);
+}
