@@ -198,8 +198,11 @@ private:
     /** A zero-terminated UTF-8 text. */
     juce::String readString()
     {
-        if (! ok)
+        if (! ok || bytes == nullptr || pos >= end)
+        {
+            ok = false;
             return {};
+        }
 
         const auto* start = bytes + pos;
         const auto* zero = static_cast<const juce::uint8*> (std::memchr (start, 0, end - pos));

@@ -200,7 +200,7 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
         EXPECT_TRUE (preferences.tree.hasType ("preferences"));
         EXPECT_EQ (preferences.tree.getNumChildren(), 0);
         EXPECT_EQ (preferences.tree.getNumProperties(), 0);
-        EXPECT_EQ (contentOf (file), c.content);
+        EXPECT_EQ (contentOf (file).toBase64Encoding(), c.content.toBase64Encoding()); // (empty blocks hold no data pointer)
 
         preferences.tree.appendChild (storedState (0.9f), nullptr);
         EXPECT_EQ (contentOf (file), bytesOf (preferences.tree));
