@@ -138,12 +138,31 @@ void applySetting (HostStandIn& host, const juce::String& setting)
     if (value.isEmpty())
         throw UsageError { "no value given for '" + id + "'" };
 
-    const bool isNumber = value.containsOnly ("0123456789.-+eE") && value.containsAnyOf ("0123456789");
+    // A number in the parameter's units ("12", "-3.5"), a text that starts with one as a host's
+    // text field takes it ("23ms", "2.0kHz"), or one of the parameter's own words ("ON", "4x").
+    const auto unsigned_ = value.trimCharactersAtStart ("+-");
+    const bool startsWithNumber = unsigned_.isNotEmpty()
+                                  && (juce::CharacterFunctions::isDigit (unsigned_[0])
+                                      || (unsigned_[0] == '.' && juce::CharacterFunctions::isDigit (unsigned_[1])));
+    auto* parameter = host.findParameter (id);
 
-    if (isNumber)
-        host.setParameter (id, (float) value.getDoubleValue());
+    if (startsWithNumber)
+    {
+        if (! std::isfinite (value.getDoubleValue()))
+            throw UsageError { "'" + value + "' is not a usable value for '" + id + "'" };
+
+        if (value.containsOnly ("0123456789.-+eE"))
+            host.setParameter (id, (float) value.getDoubleValue());
+        else
+            host.setParameterText (id, value);
+    }
     else
+    {
+        if (parameter->getText (parameter->getValueForText (value), 100) != value)
+            throw UsageError { "'" + value + "' is not a value of '" + id + "'" };
+
         host.setParameterText (id, value);
+    }
 }
 
 void printReport (HostStandIn& host, const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out,

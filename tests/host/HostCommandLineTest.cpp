@@ -129,6 +129,9 @@ TEST_F (HostCommandLineTest, RefusesBadInputWithAMessage)
         { "render", "--in", good.getFullPathName(), "--out", out, "--set", "noSuchId=3" },
         { "render", "--in", good.getFullPathName(), "--out", out, "--block", "abc" },
         { "render", "--in", good.getFullPathName(), "--out", out, "--set", "minMaxId" },
+        { "render", "--in", good.getFullPathName(), "--out", out, "--set", "minMaxId=lots" },
+        { "render", "--in", good.getFullPathName(), "--out", out, "--set", "bypass=on" },
+        { "render", "--in", good.getFullPathName(), "--out", out, "--set", "attackId=1e999" },
         { "render", "--in", good.getFullPathName() },
         { "frobnicate" },
     };
