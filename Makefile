@@ -42,11 +42,13 @@ bench: build
 	@for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
 
 fuzz:
-	$(MAKE) build BUILD=build-fuzz BUILD_TYPE=RelWithDebInfo \
-	    CMAKE_ARGS="-DQUMA_BUILD_FUZZERS=ON -DQUMA_SANITIZE=address -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
-	@for f in build-fuzz/bin/fuzz_*; do name=$$(basename $$f); echo "== $$name"; \
+	@bash scripts/install-deps.sh
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUMA_BUILD_FUZZERS=ON -DQUMA_SANITIZE=address \
+	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_state fuzz_preset fuzz_preferences
+	@for name in fuzz_state fuzz_preset fuzz_preferences; do echo "== $$name"; \
 	    mkdir -p fuzz/corpus/$$name; \
-	    $$f -max_total_time=$${FUZZ_SECONDS:-60} -timeout=10 -rss_limit_mb=4096 \
+	    build-fuzz/bin/$$name -max_total_time=$${FUZZ_SECONDS:-60} -timeout=10 -rss_limit_mb=4096 \
 	        fuzz/corpus/$$name fuzz/seeds/$$name || exit 1; done
 
 resources:

@@ -29,9 +29,6 @@ inline juce::String stateText (TemplateEffectAudioProcessor& processor)
 /** True when the bytes are a state blob that the processor accepts. */
 inline bool isAcceptedBlob (const uint8_t* data, size_t size)
 {
-    if (size < 9 || size > (size_t) std::numeric_limits<int>::max())
-        return false;
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
-    return xml != nullptr && xml->getTagName().equalsIgnoreCase ("QUMA_2");
+    return size <= (size_t) std::numeric_limits<int>::max()
+           && TemplateEffectAudioProcessor::parseStateBlob (data, (int) size) != nullptr;
 }

@@ -218,11 +218,8 @@ juce::MemoryBlock readStateBlob (const juce::File& file)
     if (! file.existsAsFile() || ! file.loadFileAsData (data))
         throw UsageError { "cannot read '" + file.getFullPathName() + "'" };
 
-    const auto xml = data.getSize() >= 9 && data.getSize() < (size_t) std::numeric_limits<int>::max()
-                         ? juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize())
-                         : nullptr;
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("QUMA_2"))
+    if (data.getSize() >= (size_t) std::numeric_limits<int>::max()
+        || TemplateEffectAudioProcessor::parseStateBlob (data.getData(), (int) data.getSize()) == nullptr)
         throw UsageError { "'" + file.getFullPathName() + "' is not a saved state of this plug-in" };
 
     return data;

@@ -55,6 +55,11 @@ public:
         help-text switch and the oversampling setting. Message thread. */
     void presetLoadCallback (const void* data, int sizeInBytes);
 
+    /** The XML of a state blob (host chunk or preset file) that this plug-in accepts: magic,
+        a positive length, valid UTF-8 text that parses as XML, root tag "QUMA_2" in any letter
+        case. Null for anything else. */
+    static std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
+
     /** The stored default state in the settings tree, or an invalid tree. Takes the settings'
         read lock for the look-up only. */
     juce::ValueTree findStoredDefaultState();

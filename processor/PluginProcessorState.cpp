@@ -6,19 +6,27 @@ namespace
 {
 const juce::Identifier scaleKey ("scale_fac_id");
 const juce::Identifier panelKey ("adv_panel");
+}
 
-std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes, const juce::String& stateType)
+std::unique_ptr<juce::XmlElement> TemplateEffectAudioProcessor::parseStateBlob (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < 9)
         return {};
 
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    // JUCE's XML parser can run past the end of text that is not valid UTF-8, so such bytes
+    // are refused before they reach it. Blobs written by the plug-in are always valid.
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto* text = static_cast<const char*> (data) + 8;
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType))
+    if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (text, juce::jmin (sizeInBytes - 8, length)))
+        return {};
+
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("QUMA_2"))
         return {};
 
     return xml;
-}
 }
 
 void TemplateEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -44,7 +52,7 @@ void TemplateEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destD
 
 void TemplateEffectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = parseStateBlob (data, sizeInBytes, stateType))
+    if (auto xml = parseStateBlob (data, sizeInBytes))
         parameterManager.apvts->replaceState (juce::ValueTree::fromXml (*xml));
 }
 
@@ -55,7 +63,7 @@ void TemplateEffectAudioProcessor::presetLoadCallback (const void* data, int siz
     const bool hadScale = apvts.state.hasProperty (scaleKey);
     const auto scale = (float) (double) apvts.state.getProperty (scaleKey);
     const bool help = apvts.state.getProperty (helpID, false);
-    auto xml = parseStateBlob (data, sizeInBytes, stateType);
+    auto xml = parseStateBlob (data, sizeInBytes);
     const float oversamplingValue = apvts.getRawParameterValue (oversampleParam.paramID)->load();
 
     if (xml != nullptr)

@@ -215,3 +215,27 @@ TEST_F (StateTest, SavedFixturesStillLoad)
     EXPECT_EQ (host->getParameter ("oversampleId"), 2.0f);
     EXPECT_EQ (host->getParameter ("bypass"), 0.0f);
 }
+
+TEST_F (StateTest, TextThatIsNotUtf8IsRefusedBeforeParsing)
+{
+    // A close tag followed by broken multi-byte sequences once made the XML parser read past
+    // the end of the text.
+    host->setParameter ("attackId", 40.0f);
+    const auto before = host->getState();
+
+    juce::MemoryOutputStream xml;
+    xml << "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUMA_2><PARAM id=\"attackId\" value=\"5.0\"/></QUMA_2";
+    for (int i = 0; i < 30; ++i)
+        xml.writeByte ((char) 0xce);
+    xml.writeByte ('>');
+
+    juce::MemoryOutputStream blob;
+    blob.write ("VC2!", 4);
+    blob.writeInt ((int) xml.getDataSize());
+    blob.write (xml.getData(), xml.getDataSize());
+    blob.writeByte (0);
+    host->setState (blob.getMemoryBlock());
+
+    EXPECT_NEAR (host->getParameter ("attackId"), 40.0f, 1e-4);
+    EXPECT_EQ (host->getState(), before);
+}
