@@ -5,20 +5,31 @@
 
 #include <cstdlib>
 
+struct FuzzHost
+{
+    struct PrivateDataFolder
+    {
+        PrivateDataFolder()
+        {
+            folder.createDirectory();
+            setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~PrivateDataFolder() { folder.deleteRecursively(); }
+
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getChildFile ("quma-fuzz-" + juce::String (juce::Time::currentTimeMillis()));
+    };
+
+    PrivateDataFolder dataFolder;
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    TemplateEffectAudioProcessor processor;
+};
+
 inline TemplateEffectAudioProcessor& getFuzzProcessor()
 {
-    static auto* instance = []
-    {
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getChildFile ("quma-fuzz-" + juce::String (juce::Time::currentTimeMillis()));
-        folder.createDirectory();
-        setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
-
-        new juce::ScopedJuceInitialiser_GUI();
-        return new TemplateEffectAudioProcessor();
-    }();
-
-    return *instance;
+    static FuzzHost host;
+    return host.processor;
 }
 
 inline juce::String stateText (TemplateEffectAudioProcessor& processor)
