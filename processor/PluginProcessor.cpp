@@ -111,65 +111,46 @@ void TemplateEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     runBaseRate (buffer, (int) numChannels);
 }
 
-void TemplateEffectAudioProcessor::runOversampled (juce::dsp::AudioBlock<float>& block)
+/** Runs one engine stage over a block, sample by sample in double precision: both channels of a
+    stereo block, or only the first one (with a right input of 0) for any other channel count. */
+template <typename Stage>
+static void runStage (float* left, float* right, size_t numSamples, int numChannels, Stage&& stage)
 {
-    const auto numSamples = block.getNumSamples();
-    const auto numChannels = (int) block.getNumChannels();
-
     if (numChannels == 2)
     {
-        auto* left = block.getChannelPointer (0);
-        auto* right = block.getChannelPointer (1);
-
         for (size_t i = 0; i < numSamples; ++i)
         {
             double l = left[i], r = right[i];
-            effect.process (l, r, 2);
+            stage (l, r, 2);
             left[i] = (float) l;
             right[i] = (float) r;
         }
     }
     else
     {
-        auto* left = block.getChannelPointer (0);
-
         for (size_t i = 0; i < numSamples; ++i)
         {
             double l = left[i], r = 0.0;
-            effect.process (l, r, numChannels);
+            stage (l, r, numChannels);
             left[i] = (float) l;
         }
     }
 }
 
+void TemplateEffectAudioProcessor::runOversampled (juce::dsp::AudioBlock<float>& block)
+{
+    const auto numChannels = (int) block.getNumChannels();
+
+    runStage (block.getChannelPointer (0), numChannels == 2 ? block.getChannelPointer (1) : nullptr,
+              block.getNumSamples(), numChannels,
+              [this] (double& l, double& r, int n) { effect.process (l, r, n); });
+}
+
 void TemplateEffectAudioProcessor::runBaseRate (juce::AudioBuffer<float>& buffer, int numChannels)
 {
-    const int numSamples = buffer.getNumSamples();
-
-    if (numChannels == 2)
-    {
-        auto* left = buffer.getWritePointer (0);
-        auto* right = buffer.getWritePointer (1);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            double l = left[i], r = right[i];
-            effect.processDownsampled (l, r, 2);
-            left[i] = (float) l;
-            right[i] = (float) r;
-        }
-    }
-    else
-    {
-        auto* left = buffer.getWritePointer (0);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            double l = left[i], r = 0.0;
-            effect.processDownsampled (l, r, numChannels);
-            left[i] = (float) l;
-        }
-    }
+    runStage (buffer.getWritePointer (0), numChannels == 2 ? buffer.getWritePointer (1) : nullptr,
+              (size_t) buffer.getNumSamples(), numChannels,
+              [this] (double& l, double& r, int n) { effect.processDownsampled (l, r, n); });
 }
 
 void TemplateEffectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
