@@ -7,6 +7,7 @@
 // palette; the real controls draw themselves the same way.
 #include "RLottieComponent.h"
 #include "ZuboAudioColours.h"
+#include "Screenshots.h"
 
 #include <BinaryData.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -385,17 +386,6 @@ struct ButtonSheet : juce::Component
     }
 };
 
-bool save (juce::Component& c, float scale, const juce::File& file)
-{
-    const auto image = c.createComponentSnapshot (c.getLocalBounds(), true, scale);
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    const bool ok = out.openedOk() && png.writeImageToStream (image, out);
-    std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << " (" << image.getWidth() << " x "
-              << image.getHeight() << ")" << std::endl;
-    return ok;
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -421,27 +411,27 @@ int main (int argc, char** argv)
     bool ok = true;
     {
         MainView view (manager, false, false, "sets the compression amount and dry-wet balance");
-        ok &= save (view, 2.0f, outDir.getChildFile ("main-view.png"));
+        ok &= saveScreenshot (view, 2.0f, outDir.getChildFile ("main-view.png"));
     }
     {
         MainView view (manager, true, false, {});
-        ok &= save (view, 2.0f, outDir.getChildFile ("main-view-tweak-panel.png"));
+        ok &= saveScreenshot (view, 2.0f, outDir.getChildFile ("main-view-tweak-panel.png"));
     }
     {
         MainView view (manager, false, true, {});
-        ok &= save (view, 1.0f, outDir.getChildFile ("main-view-bypassed.png"));
+        ok &= saveScreenshot (view, 1.0f, outDir.getChildFile ("main-view-bypassed.png"));
     }
     {
         MainView view (manager, false, false, {});
-        ok &= save (view, 0.75f, outDir.getChildFile ("main-view-smallest.png"));
+        ok &= saveScreenshot (view, 0.75f, outDir.getChildFile ("main-view-smallest.png"));
     }
     {
         KnobSheet sheet (manager);
-        ok &= save (sheet, 1.0f, outDir.getChildFile ("knobs.png"));
+        ok &= saveScreenshot (sheet, 1.0f, outDir.getChildFile ("knobs.png"));
     }
     {
         ButtonSheet sheet;
-        ok &= save (sheet, 2.0f, outDir.getChildFile ("buttons-and-icons.png"));
+        ok &= saveScreenshot (sheet, 2.0f, outDir.getChildFile ("buttons-and-icons.png"));
     }
 
     return ok ? 0 : 1;
