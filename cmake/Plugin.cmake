@@ -72,6 +72,7 @@ target_link_libraries(QUMA2
     PUBLIC
         quma_resources
         PkgConfig::RLOTTIE
+        PkgConfig::EXPAT
         juce::juce_recommended_config_flags)
 
 if("processor" IN_LIST QUMA_PLUGIN_AREAS)

@@ -56,8 +56,8 @@ public:
     void presetLoadCallback (const void* data, int sizeInBytes);
 
     /** The XML of a state blob (host chunk or preset file) that this plug-in accepts: magic,
-        a positive length, valid UTF-8 text that parses as XML, root tag "QUMA_2" in any letter
-        case. Null for anything else. */
+        a positive length, valid UTF-8 text that is well-formed XML (see XmlPreflight), root tag
+        "QUMA_2" in any letter case. Null for anything else. */
     static std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
 
     /** The stored default state in the settings tree, or an invalid tree. Takes the settings'

@@ -1,6 +1,9 @@
 // Saved state: the host chunk / preset blob, the preset-load callback and the stored default
 // state kept in the settings file.
 #include "PluginProcessor.h"
+#include "XmlPreflight.h"
+
+#include <cstring>
 
 namespace
 {
@@ -13,12 +16,21 @@ std::unique_ptr<juce::XmlElement> TemplateEffectAudioProcessor::parseStateBlob (
     if (data == nullptr || sizeInBytes < 9)
         return {};
 
-    // JUCE's XML parser can run past the end of text that is not valid UTF-8, so such bytes
-    // are refused before they reach it. Blobs written by the plug-in are always valid.
+    // JUCE's XML parser can run past the end of text that is not valid UTF-8, and can hang or
+    // overflow its stack on text that is not plain, well-formed XML, so the text is checked
+    // before it reaches it. Blobs written by the plug-in always pass.
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     const auto* text = static_cast<const char*> (data) + 8;
 
-    if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (text, juce::jmin (sizeInBytes - 8, length)))
+    if (length <= 0)
+        return {};
+
+    // The parser reads the text up to its first zero byte, if there is one within it.
+    const auto span = (size_t) juce::jmin (sizeInBytes - 8, length);
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, span));
+    const auto textBytes = zero != nullptr ? (size_t) (zero - text) : span;
+
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) span) || ! XmlPreflight::accepts (text, textBytes))
         return {};
 
     auto xml = getXmlFromBinary (data, sizeInBytes);

@@ -239,3 +239,78 @@ TEST_F (StateTest, TextThatIsNotUtf8IsRefusedBeforeParsing)
     EXPECT_NEAR (host->getParameter ("attackId"), 40.0f, 1e-4);
     EXPECT_EQ (host->getState(), before);
 }
+
+TEST_F (StateTest, TextTheXmlParserCannotReadSafelyChangesNothing)
+{
+    // Each of these once hung the plug-in (or, nested deep enough, overflowed its stack) inside
+    // the XML parser, through a host chunk as well as through a preset file.
+    const auto seed = [] (const char* target, const char* name)
+    {
+        juce::MemoryBlock block;
+        juce::File (QUMA_FUZZ_SEEDS).getChildFile (target).getChildFile (name).loadFileAsData (block);
+        return block;
+    };
+
+    const auto fixture = blobText (readFixture ("state-v1.2.0.bin"));
+    const auto intoRoot = [&fixture] (const juce::String& insert)
+    {
+        const auto at = fixture.indexOf ("<PARAM");
+        return makeBlob (fixture.substring (0, at) + insert + fixture.substring (at));
+    };
+
+    const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "damaged preset file", seed ("fuzz_preset", "hang-damaged-preset.bin") },
+        { "instruction in content", seed ("fuzz_state", "hang-instruction-in-content.bin") },
+        { "entity holding an instruction", seed ("fuzz_state", "hang-entity-with-instruction.bin") },
+        { "instruction after text in a child", intoRoot ("<b>x<?q?> y</b>") },
+        { "deep nesting", intoRoot (deep) },
+    };
+
+    auto& p = processor();
+    host->setParameter ("attackId", 40.0f);
+    p.parameterManager.apvts->state.setProperty ("scale_fac_id", 1.25, nullptr);
+    p.parameterManager.apvts->state.setProperty (p.helpID, true, nullptr);
+    const auto before = host->getState();
+
+    for (const auto& [name, blob] : cases)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_GT (blob.getSize(), 9u);
+
+        host->setState (blob);
+        EXPECT_EQ (host->getState(), before);
+
+        p.presetLoadCallback (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (host->getState(), before);
+    }
+}
+
+TEST_F (StateTest, WhatThePluginWritesLoadsAndSavesBackByteForByte)
+{
+    auto& p = processor();
+    auto state = p.parameterManager.apvts->state;
+    host->setParameter ("ratioId", 3.0f);
+    state.setProperty ("adv_panel", true, nullptr);
+    state.getOrCreateChildWithName ("Curr_Preset", nullptr)
+        .setProperty ("Curr_File", juce::String (juce::CharPointer_UTF8 ("/tmp/a&b <c> \"d\" 'e' \xc3\xbc \xe2\x82\xac\ttab\nline.zubo")), nullptr)
+        .setProperty ("Curr_Cat", "R&B", nullptr);
+    const auto written = host->getState();
+
+    // What is read from a blob is written back to the same bytes.
+    for (const auto& blob : { written, readFixture ("state-v1.2.0.bin"), readFixture ("Gentle Glue.zubo") })
+    {
+        const auto xml = TemplateEffectAudioProcessor::parseStateBlob (blob.getData(), (int) blob.getSize());
+        ASSERT_NE (xml, nullptr);
+        juce::MemoryBlock back;
+        juce::AudioProcessor::copyXmlToBinary (*xml, back);
+        EXPECT_EQ (blobText (back), blobText (blob));
+        EXPECT_EQ (back, blob);
+    }
+
+    // And a chunk the plug-in wrote comes out of another instance unchanged.
+    HostStandIn other;
+    other.setState (written);
+    EXPECT_EQ (other.getState(), written);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+
+/**
+    A strict, linear-time look at XML text from outside (host chunks, preset files) before
+    JUCE's XmlDocument is allowed to parse it.
+
+    JUCE's parser is written for trusted text. On damaged text it can loop forever (a
+    processing instruction inside an element, followed by character data, is skipped and then
+    rolled back again on every turn of its child-element loop), it recurses once per nesting
+    level until the stack runs out, and it expands document-type entities in its own ad-hoc
+    way. Expat, which is made for untrusted input, reads the text first; only what it accepts,
+    without a document type declaration, without processing instructions inside the root
+    element and without deep nesting, goes on to JUCE. Nothing the plug-in writes has any of
+    these.
+*/
+struct XmlPreflight
+{
+    /** Our trees are three levels deep; anything much deeper is damage. */
+    static constexpr int maxNestingDepth = 64;
+
+    /** True when the UTF-8 text (exactly numBytes bytes, no terminator needed) is well-formed
+        XML that JUCE's parser may safely read. */
+    static bool accepts (const char* text, size_t numBytes);
+};
