@@ -23,6 +23,16 @@ std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (int numChannels
 }
 }
 
+void TemplateEffectAudioProcessor::replaceOversampler (int factorExponent)
+{
+    oversampling = makeOversampler (getTotalNumOutputChannels(), factorExponent);
+}
+
+bool TemplateEffectAudioProcessor::oversamplerFitsLayout() const
+{
+    return oversampling->numChannels == (size_t) getTotalNumOutputChannels();
+}
+
 TemplateEffectAudioProcessor::TemplateEffectAudioProcessor()
     : juce::AudioProcessor (makeBusesProperties()),
       preferences (PlatformPaths::getSettingsFile())
@@ -70,6 +80,11 @@ void TemplateEffectAudioProcessor::prepareToPlay (double sampleRate, int samples
     lastSampleRate = sampleRate;
     lastBlockSize = samplesPerBlock;
 
+    // A host changes the bus layout only between a release and a new prepare: the oversampler
+    // follows the new channel count at the factor it has.
+    if (! oversamplerFitsLayout())
+        replaceOversampler (juce::findHighestSetBit ((juce::uint32) oversampling->getOversamplingFactor()));
+
     oversampling->reset();
     oversampling->initProcessing ((size_t) juce::jmax (0, samplesPerBlock));
     setLatencySamples (juce::roundToInt (oversampling->getLatencyInSamples()));
@@ -89,14 +104,16 @@ void TemplateEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
 
     const int numSamples = buffer.getNumSamples();
 
-    if (numSamples > lastBlockSize)
+    // A block longer than any before, or a layout that changed without a new prepare (which
+    // rebuilds the oversampler for it), is prepared for before it is processed.
+    if (numSamples > lastBlockSize || ! oversamplerFitsLayout())
     {
-        lastBlockSize = numSamples;
-        prepareToPlay (lastSampleRate, numSamples);
+        lastBlockSize = juce::jmax (lastBlockSize, numSamples);
+        prepareToPlay (lastSampleRate, lastBlockSize);
     }
 
-    // The oversampler was built for the processor's output channels; a host buffer with more
-    // channels than that keeps the extra ones untouched.
+    // The oversampler is built for the processor's output channels; a host buffer with more
+    // channels than that keeps the extra ones untouched. Every stage runs on the same channels.
     const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), oversampling->numChannels);
 
     if (numChannels == 0 || numSamples == 0)
@@ -104,7 +121,7 @@ void TemplateEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
 
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels, (size_t) numSamples);
 
-    auto oversampled = oversampling->processSamplesUp (block);
+    auto oversampled = oversampling->processSamplesUp (block).getSubsetChannelBlock (0, numChannels);
     runOversampled (oversampled);
     oversampling->processSamplesDown (block);
 

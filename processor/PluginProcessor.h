@@ -89,6 +89,11 @@ public:
 private:
     static BusesProperties makeBusesProperties();
     void configureParameters();
+
+    /** Builds a new oversampler for the processor's output channels with the given factor
+        exponent (0, 1, 2 for one, two, four times); the caller prepares it. */
+    void replaceOversampler (int factorExponent);
+    bool oversamplerFitsLayout() const;
     void runOversampled (juce::dsp::AudioBlock<float>& block);
     void runBaseRate (juce::AudioBuffer<float>& buffer, int numChannels);
 

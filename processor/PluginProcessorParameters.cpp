@@ -118,10 +118,7 @@ void TemplateEffectAudioProcessor::configureParameters()
     };
     oversampleParam.onChange = [this] (float v)
     {
-        const auto exponent = (size_t) (int) v;
-        oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-            (size_t) getTotalNumOutputChannels(), exponent,
-            juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+        replaceOversampler ((int) v);
         prepareToPlay (lastSampleRate, lastBlockSize);
     };
 

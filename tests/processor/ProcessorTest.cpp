@@ -311,3 +311,75 @@ TEST_F (ProcessorTest, EditorOpenedAndClosedRepeatedlyWhileAudioRuns)
 
     EXPECT_EQ (p.getActiveEditor(), nullptr);
 }
+
+TEST_F (ProcessorTest, LayoutChangeSoundsLikeAFreshInstanceInTheNewLayout)
+{
+    // A host plays in one layout, changes it, prepares again and plays on; once the smoothers
+    // have settled, the output must be that of an instance started in the new layout. A host
+    // that skips the new prepare gets the same.
+    struct Case { int fromChannels, toChannels; float oversampling; bool prepareAgain; };
+    const Case cases[] = { { 2, 1, 0.0f, true }, { 1, 2, 0.0f, true }, { 2, 1, 2.0f, true }, { 1, 2, 2.0f, true },
+                           { 2, 1, 2.0f, false }, { 1, 2, 0.0f, false } };
+
+    constexpr double rate = 44100.0;
+    constexpr int blockSize = 256;
+    constexpr int blocksBefore = 100, blocksAfter = 400;
+
+    const auto play = [] (HostStandIn& instance, int numChannels, int firstBlock)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (ch, i, 0.4f * (float) std::sin (0.031 * (firstBlock * blockSize + i) + 0.7 * ch));
+
+        instance.processBlock (buffer);
+        return buffer;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fromChannels) + " -> " + juce::String (c.toChannels) + " channels, oversampling "
+                      + juce::String (c.oversampling) + (c.prepareAgain ? "" : ", no new prepare"));
+        TestSupport::clearDataFolder();
+
+        HostStandIn changed;
+        ASSERT_TRUE (changed.setChannelLayout (c.fromChannels, c.fromChannels));
+        changed.setParameter ("oversampleId", c.oversampling);
+        changed.prepare (rate, blockSize);
+
+        for (int b = 0; b < blocksBefore; ++b)
+            play (changed, c.fromChannels, b);
+
+        changed.getProcessor().releaseResources();
+        ASSERT_TRUE (changed.setChannelLayout (c.toChannels, c.toChannels));
+        if (c.prepareAgain)
+            changed.prepare (rate, blockSize);
+
+        HostStandIn fresh;
+        ASSERT_TRUE (fresh.setChannelLayout (c.toChannels, c.toChannels));
+        fresh.setParameter ("oversampleId", c.oversampling);
+        fresh.prepare (rate, blockSize);
+
+        juce::AudioBuffer<float> a, b;
+
+        for (int block = blocksBefore; block < blocksBefore + blocksAfter; ++block)
+        {
+            a = play (changed, c.toChannels, block);
+            b = play (fresh, c.toChannels, block);
+        }
+
+        auto& processed = dynamic_cast<TemplateEffectAudioProcessor&> (changed.getProcessor());
+        EXPECT_EQ (processed.oversampling->numChannels, (size_t) c.toChannels);
+        EXPECT_EQ (changed.getLatency(), fresh.getLatency());
+
+        for (int ch = 0; ch < c.toChannels; ++ch)
+        {
+            float worst = 0.0f;
+            for (int i = 0; i < blockSize; ++i)
+                worst = juce::jmax (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+
+            EXPECT_LT (worst, 1.0e-4f) << "channel " << ch;
+        }
+    }
+}
