@@ -1,6 +1,7 @@
 #include "Preferences.h"
 
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace
@@ -323,17 +324,32 @@ void Preferences::saveToDisk()
 
     const juce::ScopedReadLock sl (lock);
 
-    juce::FileOutputStream out (settingsFile, 16384);
+    // The new content goes into a file of its own beside the old one, which is then renamed
+    // over it in one step: a save cut short (a crash, a full disk) leaves the old file as it
+    // was, and two instances saving at once leave one whole file, never a mix of both.
+    const juce::TemporaryFile temporary (settingsFile, juce::TemporaryFile::useHiddenFile);
 
-    if (! out.openedOk())
-        return;
+    {
+        juce::FileOutputStream out (temporary.getFile(), 16384);
 
-    // The stream opens at the end of an existing file: start over from an empty file.
-    if (! out.setPosition (0) || out.truncate().failed())
-        return;
+        if (! out.openedOk())
+            return;
 
-    tree.writeToStream (out);
-    out.flush();
+        tree.writeToStream (out);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return;
+    }
+
+    // The settings file keeps the access rights it had.
+    std::error_code error;
+    const auto rights = std::filesystem::status (settingsFile.getFullPathName().toStdString(), error).permissions();
+
+    if (! error)
+        std::filesystem::permissions (temporary.getFile().getFullPathName().toStdString(), rights, error);
+
+    temporary.overwriteTargetFileWithTemporary();
 }
 
 void Preferences::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) { saveToDisk(); }

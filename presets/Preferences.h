@@ -26,8 +26,9 @@ public:
         ignored and left as it is until the next save. */
     void loadFromDisk();
 
-    /** Writes `tree` into the settings file, replacing its previous content. Does nothing when
-        the file is missing, is a folder or cannot be written. */
+    /** Writes `tree` into the settings file, replacing its previous content in one step (the
+        file always holds either the old or the new content). Does nothing when the file is
+        missing, is a folder or cannot be written. */
     void saveToDisk();
 
 private:

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace
 {
 juce::File freshSettingsFile()
@@ -60,6 +63,29 @@ juce::MemoryBlock operator+ (juce::MemoryBlock a, const juce::MemoryBlock& b)
     a.append (b.getData(), b.getSize());
     return a;
 }
+
+/** While it lives, no file of this process can grow past the given size, as on a full disk. */
+class DiskFull
+{
+public:
+    explicit DiskFull (rlim_t bytes)
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        auto limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limited);
+    }
+
+    ~DiskFull()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+private:
+    void (*previousHandler) (int) = std::signal (SIGXFSZ, SIG_IGN); // a failed write, not a kill
+    rlimit saved {};
+};
 
 juce::MemoryBlock text (const char* zeroTerminated)
 {
@@ -270,4 +296,27 @@ TEST (Preferences, EveryChangeIsWrittenAtOnce)
     const auto stored = treeInFile (file);
     ASSERT_EQ (stored.getNumChildren(), 1);
     EXPECT_TRUE (stored.getChild (0).isEquivalentTo (storedState (0.8f)));
+}
+
+// A save that cannot finish (here the disk fills up: the process may not grow any file past a
+// few bytes) leaves the old file exactly as it was, and no stray file beside it.
+TEST (Preferences, ASaveCutShortLeavesTheOldFileWhole)
+{
+    const auto file = freshSettingsFile();
+    Preferences preferences (file);
+    preferences.tree.appendChild (storedState (0.3f), nullptr);
+    const auto before = contentOf (file);
+    ASSERT_GT (before.getSize(), 64u);
+
+    {
+        const DiskFull diskFull (64);
+        preferences.tree.getChild (0).setProperty ("padding", juce::String::repeatedString ("x", 40000), nullptr);
+    }
+
+    EXPECT_EQ (contentOf (file), before);
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+
+    // The next save that can finish writes the whole tree.
+    preferences.tree.getChild (0).setProperty ("padding", "y", nullptr);
+    EXPECT_EQ (contentOf (file), bytesOf (preferences.tree));
 }
