@@ -48,7 +48,7 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_state fuzz_preset fuzz_preferences
 	@for name in fuzz_state fuzz_preset fuzz_preferences; do echo "== $$name"; \
 	    mkdir -p fuzz/corpus/$$name; \
-	    build-fuzz/bin/$$name -max_total_time=$${FUZZ_SECONDS:-60} -timeout=10 -rss_limit_mb=4096 \
+	    build-fuzz/bin/$$name -max_total_time=$${FUZZ_SECONDS:-60} -timeout=5 -rss_limit_mb=4096 \
 	        fuzz/corpus/$$name fuzz/seeds/$$name || exit 1; done
 
 resources:
