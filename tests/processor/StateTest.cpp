@@ -314,3 +314,26 @@ TEST_F (StateTest, WhatThePluginWritesLoadsAndSavesBackByteForByte)
     other.setState (written);
     EXPECT_EQ (other.getState(), written);
 }
+
+TEST_F (StateTest, OddButWellFormedStatesLoadAndSaveAgain)
+{
+    // Found by fuzzing: roots nested in roots with text between them. The parser reads it;
+    // loading it must return, and what the plug-in saves afterwards must load again.
+    juce::MemoryBlock odd;
+    juce::File (QUMA_FUZZ_SEEDS).getChildFile ("fuzz_preset/timeout-nested-roots-with-text.bin").loadFileAsData (odd);
+    ASSERT_NE (TemplateEffectAudioProcessor::parseStateBlob (odd.getData(), (int) odd.getSize()), nullptr);
+
+    auto& p = processor();
+    const std::function<void()> loads[] = {
+        [&] { host->setState (odd); },
+        [&] { p.presetLoadCallback (odd.getData(), (int) odd.getSize()); },
+    };
+
+    for (const auto& load : loads)
+    {
+        load();
+        const auto saved = host->getState();
+        EXPECT_NE (TemplateEffectAudioProcessor::parseStateBlob (saved.getData(), (int) saved.getSize()), nullptr)
+            << blobText (saved);
+    }
+}
