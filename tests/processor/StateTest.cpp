@@ -243,7 +243,8 @@ TEST_F (StateTest, TextThatIsNotUtf8IsRefusedBeforeParsing)
 TEST_F (StateTest, TextTheXmlParserCannotReadSafelyChangesNothing)
 {
     // Each of these once hung the plug-in (or, nested deep enough, overflowed its stack) inside
-    // the XML parser, through a host chunk as well as through a preset file.
+    // the XML parser, through a host chunk as well as through a preset file, or timed out while
+    // fuzzing.
     const auto seed = [] (const char* target, const char* name)
     {
         juce::MemoryBlock block;
@@ -264,6 +265,7 @@ TEST_F (StateTest, TextTheXmlParserCannotReadSafelyChangesNothing)
         { "damaged preset file", seed ("fuzz_preset", "hang-damaged-preset.bin") },
         { "instruction in content", seed ("fuzz_state", "hang-instruction-in-content.bin") },
         { "entity holding an instruction", seed ("fuzz_state", "hang-entity-with-instruction.bin") },
+        { "damaged root tag", seed ("fuzz_state", "timeout-damaged-root-tag.bin") },
         { "instruction after text in a child", intoRoot ("<b>x<?q?> y</b>") },
         { "deep nesting", intoRoot (deep) },
     };
