@@ -9,6 +9,47 @@ namespace
 {
 const juce::Identifier scaleKey ("scale_fac_id");
 const juce::Identifier panelKey ("adv_panel");
+
+/** True when a number in the text has an exponent of ten or more significant digits, which
+    JUCE's number reader accumulates in an int until it overflows. */
+bool hasOverlongExponent (const juce::String& text)
+{
+    const auto* p = text.toRawUTF8();
+
+    for (size_t i = 1; p[i] != 0; ++i)
+    {
+        if ((p[i] != 'e' && p[i] != 'E') || ! (juce::CharacterFunctions::isDigit (p[i - 1]) || p[i - 1] == '.'))
+            continue;
+
+        auto j = i + 1;
+        if (p[j] == '+' || p[j] == '-')
+            ++j;
+        while (p[j] == '0')
+            ++j;
+
+        int digits = 0;
+        while (juce::CharacterFunctions::isDigit (p[j]))
+            ++j, ++digits;
+
+        if (digits >= 10)
+            return true;
+    }
+
+    return false;
+}
+
+bool hasOverlongExponentAnywhere (const juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (hasOverlongExponent (element.getAttributeValue (i)))
+            return true;
+
+    for (auto* child : element.getChildIterator())
+        if (hasOverlongExponentAnywhere (*child))
+            return true;
+
+    return false;
+}
 }
 
 std::unique_ptr<juce::XmlElement> TemplateEffectAudioProcessor::parseStateBlob (const void* data, int sizeInBytes)
@@ -35,7 +76,7 @@ std::unique_ptr<juce::XmlElement> TemplateEffectAudioProcessor::parseStateBlob (
 
     auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("QUMA_2"))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("QUMA_2") || hasOverlongExponentAnywhere (*xml))
         return {};
 
     return xml;
