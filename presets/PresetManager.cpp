@@ -321,6 +321,7 @@ void PresetManager::addListener (PresetManagerListener* listener)
     if (listener == nullptr)
         return;
 
+    const juce::ScopedLock sl (listeners.getListeners().getLock());
     listeners.add (listener);
     listener->presetChanged (currentPreset);
 }
@@ -392,7 +393,13 @@ void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
         return;
 
     const Preset recorded (fileFromRecordedPath (fileText), juce::Identifier (categoryText));
-    currentPreset = keepExactPreset ? recorded : findMatchingPreset (recorded);
+    const auto matched = keepExactPreset ? recorded : findMatchingPreset (recorded);
+
+    {
+        // A host thread may get here while the message thread adds a listener and reads it.
+        const juce::ScopedLock sl (listeners.getListeners().getLock());
+        currentPreset = matched;
+    }
 
     rescanAndUpdate();
 

@@ -152,7 +152,9 @@ public:
     juce::AudioProcessor* const processor;
     juce::AudioProcessorValueTreeState* const valueTreeState;
 
-    juce::ListenerList<PresetManagerListener> listeners;
+    // Locked: a host thread that restores a project notifies while the message thread may be
+    // adding or removing a listener (an editor opening or closing).
+    juce::ListenerList<PresetManagerListener, juce::Array<PresetManagerListener*, juce::CriticalSection>> listeners;
 
     juce::ReadWriteLock categoryLock;
     std::map<juce::Identifier, Category, CustomComparator> categories;

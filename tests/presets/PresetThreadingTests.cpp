@@ -160,3 +160,46 @@ TEST (PresetThreading, ConcurrentRescansAndReadsNeitherDeadlockNorRace)
 
     manager.removeListener (&listener);
 }
+
+// A host thread records presets (as a project restore does) and so notifies the listeners while
+// the message thread keeps adding and removing one, as an editor opening and closing does. Run
+// under ThreadSanitizer, this catches an unguarded listener list.
+TEST (PresetThreading, ListenersComeAndGoWhileAHostThreadNotifies)
+{
+    const auto folder = freshPresetFolder();
+    const auto bass = writePreset (folder, "Bass/One.zubo");
+    const auto drums = writePreset (folder, "Drums/Two.zubo");
+
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+    DeadlockWatchdog watchdog (std::chrono::seconds (120));
+
+    std::atomic<bool> done { false };
+    std::thread host ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+            manager.setCurrentPreset (i % 2 == 0 ? bass : drums, i % 2 == 0 ? "Bass" : "Drums");
+
+        done = true;
+    });
+
+    struct CountingListener : public PresetManager::PresetManagerListener
+    {
+        void presetChanged (const PresetManager::Preset&) override { ++changes; }
+        void presetListChanged() override {}
+        std::atomic<int> changes { 0 };
+    };
+
+    CountingListener listener;
+    int rounds = 0;
+
+    while (! done || rounds < 10)
+    {
+        manager.addListener (&listener);
+        manager.removeListener (&listener);
+        ++rounds;
+    }
+
+    host.join();
+    EXPECT_GT (listener.changes.load(), 0); // addListener tells the new listener at once
+}
