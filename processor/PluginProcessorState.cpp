@@ -106,5 +106,7 @@ void TemplateEffectAudioProcessor::saveAsDefault()
     if (stored.isValid())
         preferences.tree.removeChild (stored, nullptr);
 
-    preferences.tree.appendChild (parameterManager.apvts->state.createCopy(), nullptr);
+    // copyState() brings the parameter values in the tree up to date first (the framework copies
+    // them there on a timer), so a change made just before the click is not lost.
+    preferences.tree.appendChild (parameterManager.apvts->copyState(), nullptr);
 }

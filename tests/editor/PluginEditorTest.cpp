@@ -1,0 +1,106 @@
+// The editor window: its size from the stored scale, the scale it stores back, the resize
+// corner and the host's parameter hook.
+#include "EditorTestFixture.h"
+
+TEST_F (EditorTest, WindowSizeFollowsTheStoredScaleWithinItsLimits)
+{
+    struct Case
+    {
+        juce::var stored;
+        int width, height;
+        double storedAfter;
+    };
+
+    const Case cases[] = {
+        { {}, 483, 598, 598.0 / 644.0 },
+        { 0.93, 483, 598, 598.0 / 644.0 },
+        { 1.0, 520, 644, 1.0 },
+        { 2.0, 780, 966, 1.5 },
+        { 0.5, 390, 483, 0.75 },
+        { "not a number", 390, 483, 0.75 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored.toString());
+        editor.reset();
+        state().removeProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, nullptr);
+        if (! c.stored.isVoid())
+            state().setProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, c.stored, nullptr);
+
+        auto& window = openEditor();
+        EXPECT_EQ (window.getWidth(), c.width);
+        EXPECT_EQ (window.getHeight(), c.height);
+        EXPECT_NEAR ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), c.storedAfter, 1e-6);
+        EXPECT_EQ (view().getBounds(), juce::Rectangle<int> (0, 0, 520, 644));
+    }
+}
+
+TEST_F (EditorTest, ResizingScalesTheViewAndPlacesTheCorner)
+{
+    auto& window = openEditor();
+
+    window.setSize (520, 644);
+    EXPECT_EQ (window.getResizeCorner().getBounds(), juce::Rectangle<int> (494, 618, 26, 26));
+    EXPECT_EQ ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 1.0);
+
+    window.setSize (780, 966);
+    EXPECT_EQ ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 1.5);
+    EXPECT_EQ (view().getTransform(), juce::AffineTransform::scale (1.5f));
+
+    // A scale written into the state (a default or preset load) resizes the open window.
+    state().setProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, 0.75, nullptr);
+    EXPECT_EQ (window.getWidth(), 390);
+    EXPECT_EQ (window.getHeight(), 483);
+
+    state().setProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, 3.0, nullptr);
+    EXPECT_EQ (window.getHeight(), 966);
+    EXPECT_EQ ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 1.5);
+
+    auto* constrainer = window.getConstrainer();
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getMinimumWidth(), 390);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 966);
+    EXPECT_NEAR (constrainer->getFixedAspectRatio(), 520.0 / 644.0, 1e-6);
+}
+
+TEST_F (EditorTest, HostHookFindsTheParameterOfAControlOrOfItsParent)
+{
+    auto& window = openEditor();
+    auto& v = view();
+    const auto indexOf = [this] (const char* id)
+    { return processor->parameterManager.apvts->getParameter (id)->getParameterIndex(); };
+
+    EXPECT_EQ (window.getControlParameterIndex (v.outputSlider), indexOf ("outputId"));
+    EXPECT_EQ (window.getControlParameterIndex (v.joystick), indexOf ("minMaxId"));
+    EXPECT_EQ (window.getControlParameterIndex (v.openBypass), indexOf ("bypass"));
+
+    juce::Component child;
+    v.soloToggle.addChildComponent (child);
+    EXPECT_EQ (window.getControlParameterIndex (child), indexOf ("soloID"));
+    v.soloToggle.removeChildComponent (&child);
+
+    EXPECT_EQ (window.getControlParameterIndex (v.presetCombo), -1);
+    EXPECT_EQ (window.getControlParameterIndex (v), -1);
+
+    juce::Component unknown;
+    unknown.getProperties().set (ParameterManager::COMPONENT_PARAM_ID, "noSuchId");
+    EXPECT_EQ (window.getControlParameterIndex (unknown), -1);
+}
+
+TEST_F (EditorTest, HostRestoreWhileOpenKeepsTheWindowFollowingTheNewState)
+{
+    auto& window = openEditor();
+
+    juce::MemoryBlock blob;
+    state().setProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, 1.5, nullptr);
+    processor->getStateInformation (blob);
+    window.setSize (520, 644);
+
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (window.getHeight(), 644) << "a restored scale takes effect when the window opens next";
+
+    // The window listens to the new state tree: a scale written there resizes it.
+    state().setProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, 0.75, nullptr);
+    EXPECT_EQ (window.getHeight(), 483);
+}
