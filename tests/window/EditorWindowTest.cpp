@@ -15,6 +15,11 @@
 #include <iostream>
 #include <thread>
 
+// The pointer events reach the window through the X server, so what they change is checked
+// once this process has handled them: the message loop runs until the condition holds.
+#define EXPECT_EVENTUALLY(condition) \
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return (condition); }, 10000)) << #condition
+
 namespace
 {
 const juce::Identifier panelKey ("adv_panel");
@@ -132,12 +137,7 @@ protected:
                + juce::String (juce::roundToInt ((float) y * scale));
     }
 
-    int click (int x, int y)
-    {
-        const int result = xdo ("mousemove " + at (x, y) + " sleep 0.15 click 1 sleep 0.15");
-        TestSupport::pumpMessages (150); // at least one refresh tick
-        return result;
-    }
+    int click (int x, int y) { return xdo ("mousemove " + at (x, y) + " sleep 0.15 click 1 sleep 0.15"); }
 
     int drag (juce::Point<int> from, juce::Point<int> to)
     {
@@ -149,10 +149,8 @@ protected:
             steps << " mousemove " << at (p.x, p.y) << " sleep 0.05";
         }
 
-        const int result = xdo ("mousemove " + at (from.x, from.y) + " sleep 0.15 mousedown 1 sleep 0.1" + steps
-                                + " sleep 0.1 mouseup 1 sleep 0.1");
-        TestSupport::pumpMessages (150);
-        return result;
+        return xdo ("mousemove " + at (from.x, from.y) + " sleep 0.15 mousedown 1 sleep 0.1" + steps
+                    + " sleep 0.1 mouseup 1 sleep 0.1");
     }
 
     /** Presses the resize corner, moves the pointer by two relative steps ("dx dy"), releases. */
@@ -163,7 +161,6 @@ protected:
                                 + juce::String (corner.y) + " sleep 0.15 mousedown 1 sleep 0.1 mousemove_relative --sync "
                                 + firstStep + " sleep 0.1 mousemove_relative --sync " + secondStep
                                 + " sleep 0.2 mouseup 1 sleep 0.2");
-        TestSupport::pumpMessages (300);
         return result;
     }
 
@@ -236,26 +233,23 @@ TEST_F (EditorWindowTest, DraggingThePadThumbSetsAmountAndWetDry)
     // The thumb sits in the middle of the 370 x 370 pad; drag it up and to the right.
     ASSERT_EQ (drag ({ 260, 334 }, { 360, 234 }), 0);
 
-    EXPECT_GT (parameter ("minMaxId"), 70.0f);
-    EXPECT_GT (parameter ("dryWetId"), 70.0f);
-    EXPECT_EQ (view().axisLabels[1]->getText(), "max") << "the read-out ends with the release";
+    EXPECT_EVENTUALLY (parameter ("minMaxId") > 70.0f && parameter ("dryWetId") > 70.0f);
+    EXPECT_EVENTUALLY (view().axisLabels[1]->getText() == "max"); // the read-out ends with the release
 }
 
 TEST_F (EditorWindowTest, HoveringThePadTurnsTheAxisLabelsIntoReadOuts)
 {
     openWindow();
     ASSERT_EQ (xdo ("mousemove " + at (255, 330) + " sleep 0.1 mousemove " + at (260, 334) + " sleep 0.2"), 0);
-    TestSupport::pumpMessages (150);
 
-    EXPECT_TRUE (view().joystick.hovered);
-    EXPECT_EQ (view().axisLabels[1]->getText(), "amt\n50%");
-    EXPECT_EQ (view().axisLabels[2]->getText(), "dry 50%");
-    EXPECT_EQ (view().autogainValueLabel->getText(), "60%");
+    EXPECT_EVENTUALLY (view().joystick.hovered);
+    EXPECT_EVENTUALLY (view().axisLabels[1]->getText() == "amt\n50%");
+    EXPECT_EVENTUALLY (view().axisLabels[2]->getText() == "dry 50%");
+    EXPECT_EVENTUALLY (view().autogainValueLabel->getText() == "60%");
 
     // Over the output slider the output label shows the slider's value.
     ASSERT_EQ (xdo ("mousemove " + at (380, 616) + " sleep 0.2"), 0);
-    TestSupport::pumpMessages (150);
-    EXPECT_EQ (view().outputValueLabel->getText(), "0.0dB");
+    EXPECT_EVENTUALLY (view().outputValueLabel->getText() == "0.0dB");
 }
 
 TEST_F (EditorWindowTest, TweakButtonOpensAndClosesThePanel)
@@ -263,45 +257,44 @@ TEST_F (EditorWindowTest, TweakButtonOpensAndClosesThePanel)
     openWindow();
     ASSERT_EQ (click (260, 617), 0);
 
-    EXPECT_TRUE ((bool) state().getProperty (panelKey));
-    EXPECT_TRUE (view().advancedPanel.isShowing());
-    EXPECT_EQ (view().joystick.getHeight(), 295);
+    EXPECT_EVENTUALLY ((bool) state().getProperty (panelKey));
+    EXPECT_EVENTUALLY (view().advancedPanel.isShowing() && view().joystick.getHeight() == 295);
 
-    TestSupport::pumpMessages (400); // the button's frames run to their end
+    // Once the button's frames have run to their end, the next click closes the panel.
+    EXPECT_EVENTUALLY (! view().calibrateButton.animating && view().calibrateButton.currentFrame == 13);
     ASSERT_EQ (click (260, 617), 0);
-    EXPECT_FALSE ((bool) state().getProperty (panelKey));
-    EXPECT_FALSE (view().advancedPanel.isVisible());
-    EXPECT_EQ (view().joystick.getHeight(), 370);
+    EXPECT_EVENTUALLY (! (bool) state().getProperty (panelKey));
+    EXPECT_EVENTUALLY (! view().advancedPanel.isVisible() && view().joystick.getHeight() == 370);
 }
 
 TEST_F (EditorWindowTest, PresetStripOpensTheBrowserAndTheBackgroundClosesIt)
 {
     openWindow();
     ASSERT_EQ (click (300, 64), 0);
-    EXPECT_TRUE (view().presetWindow.isShowing());
+    EXPECT_EVENTUALLY (view().presetWindow.isShowing());
 
     ASSERT_EQ (click (480, 300), 0);
-    EXPECT_FALSE (view().presetWindow.isVisible());
+    EXPECT_EVENTUALLY (! view().presetWindow.isVisible());
 
     ASSERT_EQ (click (300, 64), 0);
+    EXPECT_EVENTUALLY (view().presetWindow.isShowing());
     ASSERT_EQ (click (300, 64), 0);
-    EXPECT_FALSE (view().presetWindow.isVisible());
+    EXPECT_EVENTUALLY (! view().presetWindow.isVisible());
 }
 
 TEST_F (EditorWindowTest, LogoBypassesAndTheOverlayComesBack)
 {
     openWindow();
     ASSERT_EQ (click (300, 64), 0);
-    ASSERT_TRUE (view().presetWindow.isVisible());
+    EXPECT_EVENTUALLY (view().presetWindow.isVisible());
 
     ASSERT_EQ (click (82, 30), 0);
-    EXPECT_FLOAT_EQ (parameter ("bypass"), 1.0f);
-    EXPECT_TRUE (view().bypassScreen.isShowing());
-    EXPECT_FALSE (view().presetWindow.isVisible());
+    EXPECT_EVENTUALLY (parameter ("bypass") == 1.0f);
+    EXPECT_EVENTUALLY (view().bypassScreen.isShowing() && ! view().presetWindow.isVisible());
 
     ASSERT_EQ (click (260, 330), 0);
-    EXPECT_FLOAT_EQ (parameter ("bypass"), 0.0f);
-    EXPECT_FALSE (view().bypassScreen.isVisible());
+    EXPECT_EVENTUALLY (parameter ("bypass") == 0.0f);
+    EXPECT_EVENTUALLY (! view().bypassScreen.isVisible());
 }
 
 TEST_F (EditorWindowTest, ResizeCornerScalesTheWindowWithinItsLimits)
@@ -311,16 +304,15 @@ TEST_F (EditorWindowTest, ResizeCornerScalesTheWindowWithinItsLimits)
 
     // The corner is the window's bottom-right 5 %; drag it far out, then far in.
     ASSERT_EQ (dragCorner ("150 150", "300 300"), 0);
-    EXPECT_EQ (editor->getWidth(), 780);
-    EXPECT_EQ (editor->getHeight(), 966);
+    EXPECT_EVENTUALLY (editor->getWidth() == 780 && editor->getHeight() == 966);
     EXPECT_EQ ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 1.5);
     EXPECT_EQ (view().getTransform(), juce::AffineTransform::scale (1.5f));
 
     ASSERT_EQ (dragCorner ("-- -300 -300", "-- -400 -300"), 0);
-    EXPECT_EQ (editor->getWidth(), 390);
-    EXPECT_EQ (editor->getHeight(), 483);
+    EXPECT_EVENTUALLY (editor->getWidth() == 390 && editor->getHeight() == 483);
     EXPECT_EQ ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 0.75);
 
+    TestSupport::pumpMessages (300); // one more frame at the new size
     const auto image = capture();
     EXPECT_EQ (image.getHeight(), 483);
     EXPECT_GT (shareOfLitPixels (image), 0.05);
