@@ -240,8 +240,30 @@ void TemplateEditorComponent::paint (juce::Graphics& g)
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.fillAll (juce::Colours::black);
 
-    if (backgroundImage.isValid())
-        g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
+    if (! backgroundImage.isValid())
+        return;
+
+    // The picture is three times the view's size. Scaling it down with high quality on every
+    // frame would cost more than everything else the refresh paints, so it is scaled once to the
+    // size it covers on screen and then drawn one to one.
+    const auto area = getLocalBounds().toFloat();
+    const auto placement = juce::RectanglePlacement (juce::RectanglePlacement::centred)
+                               .getTransformToFit (backgroundImage.getBounds().toFloat(), area);
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto onScreen = backgroundImage.getBounds().toFloat().transformedBy (placement);
+    const int width = juce::roundToInt (onScreen.getWidth() * pixelScale);
+    const int height = juce::roundToInt (onScreen.getHeight() * pixelScale);
+
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (scaledBackground.getWidth() != width || scaledBackground.getHeight() != height)
+        scaledBackground = backgroundImage.rescaled (width, height, juce::Graphics::highResamplingQuality);
+
+    g.drawImageTransformed (scaledBackground,
+                            juce::AffineTransform::scale (onScreen.getWidth() / (float) width,
+                                                          onScreen.getHeight() / (float) height)
+                                .translated (onScreen.getX(), onScreen.getY()));
 }
 
 void TemplateEditorComponent::resized()

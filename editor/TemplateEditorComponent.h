@@ -102,6 +102,7 @@ private:
     juce::Font labelFont (float height) const;
 
     const juce::Identifier helpKey;
+    juce::Image scaledBackground; // backgroundImage at the size it has on screen (paint only)
     juce::Typeface::Ptr typeface;
     // The first refresh runs inside the constructor, before the window has built its corner.
     bool constructing = true;
