@@ -5,3 +5,7 @@
 
 // Paints `component` at `scale` into a PNG file; prints what it wrote. False when it could not.
 bool saveScreenshot (juce::Component& component, float scale, const juce::File& file);
+
+// The real editor, painted by its own components: default view, tweak panel open, bypassed,
+// preset browser open, smallest and largest scale, pad hovered with its read-outs.
+bool saveEditorScreenshots (const juce::File& outDir);
