@@ -67,8 +67,11 @@ TemplateEffectAudioProcessorEditor::TemplateEffectAudioProcessorEditor (Template
     editorComponent.updateGUI();
     startTimer (33);
 
-    auto& state = audioProcessor.parameterManager.apvts->state;
-    const auto scale = clampScale ((float) (double) state.getProperty (SCALE_ID, (double) 0.93f));
+    float scale;
+    {
+        const juce::ScopedLock locked (audioProcessor.stateLock);
+        scale = clampScale ((float) (double) audioProcessor.parameterManager.apvts->state.getProperty (SCALE_ID, (double) 0.93f));
+    }
 
     setResizable (true, false);
     setSizeForScale (scale);
@@ -85,12 +88,16 @@ TemplateEffectAudioProcessorEditor::TemplateEffectAudioProcessorEditor (Template
     if (canUseOpenGL())
         openGLContext.attachTo (*this);
 
-    state.addListener (this);
+    const juce::ScopedLock locked (audioProcessor.stateLock);
+    audioProcessor.parameterManager.apvts->state.addListener (this);
 }
 
 TemplateEffectAudioProcessorEditor::~TemplateEffectAudioProcessorEditor()
 {
-    audioProcessor.parameterManager.apvts->state.removeListener (this);
+    {
+        const juce::ScopedLock locked (audioProcessor.stateLock);
+        audioProcessor.parameterManager.apvts->state.removeListener (this);
+    }
     stopTimer();
     openGLContext.detach();
 }
@@ -108,7 +115,10 @@ void TemplateEffectAudioProcessorEditor::resized()
     resizeCorner.setBounds ((int) (width - corner), (int) (height - corner), (int) corner, (int) corner);
 
     const auto scale = clampScale (height / (float) baseHeight);
-    audioProcessor.parameterManager.apvts->state.setProperty (SCALE_ID, (double) scale, nullptr);
+    {
+        const juce::ScopedLock locked (audioProcessor.stateLock);
+        audioProcessor.parameterManager.apvts->state.setProperty (SCALE_ID, (double) scale, nullptr);
+    }
     editorComponent.setTransform (juce::AffineTransform::scale (scale));
 }
 

@@ -217,7 +217,14 @@ float TemplateEditorComponent::rawValue (const juce::String& parameterID) const
 
 bool TemplateEditorComponent::stateFlag (const juce::Identifier& key) const
 {
+    const juce::ScopedLock locked (audioProcessor.stateLock);
     return audioProcessor.parameterManager.apvts->state.getProperty (key, false);
+}
+
+void TemplateEditorComponent::setStateFlag (const juce::Identifier& key, bool value)
+{
+    const juce::ScopedLock locked (audioProcessor.stateLock);
+    audioProcessor.parameterManager.apvts->state.setProperty (key, value, nullptr);
 }
 
 juce::String TemplateEditorComponent::formatOneDecimal (double value)
@@ -436,7 +443,7 @@ void TemplateEditorComponent::onTweakButtonClicked()
     if (! calibrateButton.animating)
     {
         calibrateButton.startTimer (16);
-        audioProcessor.parameterManager.apvts->state.setProperty (panelKey, ! advancedPanel.isVisible(), nullptr);
+        setStateFlag (panelKey, ! advancedPanel.isVisible());
         advancedPanel.setVisible (! advancedPanel.isVisible());
     }
 
@@ -445,8 +452,7 @@ void TemplateEditorComponent::onTweakButtonClicked()
 
 void TemplateEditorComponent::onInfoToggled()
 {
-    audioProcessor.parameterManager.apvts->state.setProperty (helpKey, infoToggle.getToggleState(),
-                                                              nullptr);
+    setStateFlag (helpKey, infoToggle.getToggleState());
 }
 
 void TemplateEditorComponent::onPreviousPresetClicked() { audioProcessor.presetManager->incrementPreset (false); }

@@ -97,7 +97,9 @@ private:
     void onPadValuesChanged (int x, int y, bool active);
 
     float rawValue (const juce::String& parameterID) const;
+    // Editor properties of the parameter state tree, read and written under the state lock.
     bool stateFlag (const juce::Identifier& key) const;
+    void setStateFlag (const juce::Identifier& key, bool value);
 
     juce::Font labelFont (float height) const;
 

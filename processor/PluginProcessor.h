@@ -86,6 +86,11 @@ public:
     Preferences preferences;
     juce::String stateType { "QUMA_2" };
 
+    /** Held by everyone who reads or changes the parameter state tree as a whole or its editor
+        properties: a host may save or restore the state on a thread of its own while the editor
+        reads and writes the tree on the message thread. Never taken on the audio thread. */
+    juce::CriticalSection stateLock;
+
 private:
     static BusesProperties makeBusesProperties();
     void configureParameters();

@@ -2,6 +2,9 @@
 // corner and the host's parameter hook.
 #include "EditorTestFixture.h"
 
+#include <atomic>
+#include <thread>
+
 TEST_F (EditorTest, WindowSizeFollowsTheStoredScaleWithinItsLimits)
 {
     struct Case
@@ -101,6 +104,64 @@ TEST_F (EditorTest, HostRestoreWhileOpenKeepsTheWindowFollowingTheNewState)
     EXPECT_EQ (window.getHeight(), 644) << "a restored scale takes effect when the window opens next";
 
     // The window listens to the new state tree: a scale written there resizes it.
+    state().setProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, 0.75, nullptr);
+    EXPECT_EQ (window.getHeight(), 483);
+}
+
+TEST_F (EditorTest, HostSavesAndRestoresOnItsOwnThreadWhileTheWindowRefreshesAndAudioRuns)
+{
+    auto& window = openEditor();
+    processor->prepareToPlay (48000.0, 256);
+
+    juce::MemoryBlock blob;
+    setParameter ("attackId", 42.0f);
+    processor->getStateInformation (blob);
+
+    std::atomic<bool> hostDone { false };
+    std::atomic<bool> stop { false };
+
+    std::thread audio ([this, &stop]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (! stop)
+        {
+            buffer.clear();
+            const juce::ScopedLock locked (processor->getCallbackLock());
+            processor->processBlock (buffer, midi);
+        }
+    });
+
+    std::thread host ([this, &blob, &hostDone]
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            processor->setStateInformation (blob.getData(), (int) blob.getSize());
+            juce::MemoryBlock saved;
+            processor->getStateInformation (saved);
+        }
+
+        hostDone = true;
+    });
+
+    // The message thread meanwhile refreshes, resizes and toggles what the window writes.
+    for (int i = 0; ! hostDone; ++i)
+    {
+        view().updateGUI();
+        window.setSize (i % 2 == 0 ? 520 : 780, i % 2 == 0 ? 644 : 966);
+        view().infoToggle.setToggleState (i % 3 == 0, juce::sendNotificationSync);
+        TestSupport::pumpMessages (2);
+    }
+
+    host.join();
+    stop = true;
+    audio.join();
+    TestSupport::pumpMessages (50);
+
+    EXPECT_NEAR (processor->parameterManager.apvts->getRawParameterValue ("attackId")->load(), 42.0f, 1e-3f);
+
+    // The window listens to the tree that the last restore put in place.
     state().setProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, 0.75, nullptr);
     EXPECT_EQ (window.getHeight(), 483);
 }
