@@ -3,6 +3,7 @@
 #include "EditorTestFixture.h"
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 TEST_F (EditorTest, WindowSizeFollowsTheStoredScaleWithinItsLimits)
@@ -21,6 +22,12 @@ TEST_F (EditorTest, WindowSizeFollowsTheStoredScaleWithinItsLimits)
         { 2.0, 780, 966, 1.5 },
         { 0.5, 390, 483, 0.75 },
         { "not a number", 390, 483, 0.75 },
+        { "nan", 780, 966, 1.5 },
+        { std::numeric_limits<double>::quiet_NaN(), 780, 966, 1.5 },
+        { std::numeric_limits<double>::infinity(), 780, 966, 1.5 },
+        { -std::numeric_limits<double>::infinity(), 390, 483, 0.75 },
+        { -1.0, 390, 483, 0.75 },
+        { 1e308, 780, 966, 1.5 },
     };
 
     for (const auto& c : cases)
