@@ -1,5 +1,7 @@
 #include "PluginEditor.h"
 
+#include <cmath>
+
 #if JUCE_LINUX || JUCE_BSD
  #include <X11/Xlib.h>
 #endif
@@ -131,7 +133,13 @@ void TemplateEffectAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTr
     // is the height over 644, so a value that gives the current height is this window's own
     // (rounded) answer to a resize and leaves the size alone; following it would narrow the
     // window by a pixel (483 x 598 would become 482 x 598).
-    const auto scale = (float) (double) tree.getProperty (SCALE_ID);
+    auto scale = (float) (double) tree.getProperty (SCALE_ID);
+
+    // A value from a loaded state can be anything; one that is not a number, or so large that
+    // the size would not fit an int, is clamped at once (the outcome is the same, one step
+    // earlier).
+    if (! std::isfinite (scale) || std::abs (scale) > 100.0f)
+        scale = clampScale (scale);
 
     if ((int) ((float) baseHeight * scale) != getHeight())
         setSizeForScale (scale);

@@ -63,9 +63,18 @@ TEST_F (EditorTest, ResizingScalesTheViewAndPlacesTheCorner)
     EXPECT_EQ (window.getWidth(), 390);
     EXPECT_EQ (window.getHeight(), 483);
 
-    state().setProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, 3.0, nullptr);
-    EXPECT_EQ (window.getHeight(), 966);
-    EXPECT_EQ ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 1.5);
+    // Whatever a loaded state holds, the window ends within its limits.
+    const std::pair<juce::var, int> written[] = {
+        { 3.0, 966 }, { 0.1, 483 }, { std::numeric_limits<double>::quiet_NaN(), 966 },
+        { -std::numeric_limits<double>::infinity(), 483 }, { 1e300, 966 }, { "text", 483 }, { 1.0, 644 },
+    };
+
+    for (const auto& [value, height] : written)
+    {
+        state().setProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, value, nullptr);
+        EXPECT_EQ (window.getHeight(), height) << value.toString();
+        EXPECT_NEAR ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), height / 644.0, 1e-6);
+    }
 
     auto* constrainer = window.getConstrainer();
     ASSERT_NE (constrainer, nullptr);
