@@ -24,8 +24,8 @@ TemplateEditorComponent::TemplateEditorComponent (TemplateEffectAudioProcessor& 
       axisNames ({ "min", "max", "dry", "wet" }),
       bypassScreen (p.parameterManager),
       openBypass (p.parameterManager, leftHintLabel, getTooltipText ("bypass")),
-      gainReductionGraph (&p.effect),
-      gradientGraph (&p.effect),
+      gainReductionGraph (&p.meters),
+      gradientGraph (&p.meters),
       presetWindow (*p.presetManager),
       presetCombo (*p.presetManager, presetWindow),
       previousPresetButton (rightHintLabel, getTooltipText ("prev")),
@@ -382,7 +382,7 @@ void TemplateEditorComponent::updateGUI()
         }
         else if (joystick.hovered)
         {
-            const auto level = formatOneDecimal ((float) audioProcessor.effect.getMaxValue (1));
+            const auto level = formatOneDecimal ((float) audioProcessor.meters.getMaxValue (1));
             text = level == "-96.0" ? juce::String ("-inf") : level + "dB";
         }
 
@@ -405,7 +405,7 @@ void TemplateEditorComponent::updateGUI()
 
     if (joystick.hovered)
     {
-        auto reduction = formatOneDecimal (audioProcessor.effect.getMaxValue (0));
+        auto reduction = formatOneDecimal (audioProcessor.meters.getMaxValue (0));
 
         if (reduction == "-0.0")
             reduction = "0.0";

@@ -110,6 +110,7 @@ void TemplateEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     oversampling->processSamplesDown (block);
 
     runBaseRate (buffer, (int) numChannels);
+    meters.publish (effect);
 }
 
 /** Runs one engine stage over a block, sample by sample in double precision: both channels of a

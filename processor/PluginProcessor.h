@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "AudioDevEffect.h"
+#include "MeterSnapshot.h"
 #include "ParameterManager.h"
 #include "Preferences.h"
 #include "PresetManager.h"
@@ -66,6 +67,7 @@ public:
 
     //==============================================================================
     AudioDevEffect effect;
+    MeterSnapshot meters; // the engine's meter values for the editor, published after every block
     bool bypassed = false;
     bool hostBypassed = false;
 
