@@ -114,14 +114,18 @@ void TemplateEffectAudioProcessorEditor::resized()
     const auto width = (float) getWidth();
     const auto height = (float) getHeight();
     const auto corner = width * 0.05f;
+
     resizeCorner.setBounds ((int) (width - corner), (int) (height - corner), (int) corner, (int) corner);
 
-    const auto scale = clampScale (height / (float) baseHeight);
-    {
-        const juce::ScopedLock locked (audioProcessor.stateLock);
-        audioProcessor.parameterManager.apvts->state.setProperty (SCALE_ID, (double) scale, nullptr);
-    }
-    editorComponent.setTransform (juce::AffineTransform::scale (scale));
+    editorComponent.setTransform (juce::AffineTransform::scale (storeScale()));
+}
+
+float TemplateEffectAudioProcessorEditor::storeScale()
+{
+    const auto scale = clampScale ((float) getHeight() / (float) baseHeight);
+    const juce::ScopedLock locked (audioProcessor.stateLock);
+    audioProcessor.parameterManager.apvts->state.setProperty (SCALE_ID, (double) scale, nullptr);
+    return scale;
 }
 
 void TemplateEffectAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -131,8 +135,9 @@ void TemplateEffectAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTr
 
     // Not clamped here: the resized() that follows clamps and stores the scale again. The scale
     // is the height over 644, so a value that gives the current height is this window's own
-    // (rounded) answer to a resize and leaves the size alone; following it would narrow the
-    // window by a pixel (483 x 598 would become 482 x 598).
+    // (rounded) answer to a resize and leaves the size alone (following it would narrow the
+    // window by a pixel: 483 x 598 would become 482 x 598); the window's scale is stored again
+    // instead, as the resize would have done.
     auto scale = (float) (double) tree.getProperty (SCALE_ID);
 
     // A value from a loaded state can be anything; one that is not a number, or so large that
@@ -143,6 +148,8 @@ void TemplateEffectAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTr
 
     if ((int) ((float) baseHeight * scale) != getHeight())
         setSizeForScale (scale);
+    else
+        storeScale();
 }
 
 void TemplateEffectAudioProcessorEditor::timerCallback()

@@ -61,6 +61,8 @@ public:
 private:
     static float clampScale (float scale);
     void setSizeForScale (float scale);
+    /** Stores the scale of the current height, clamped, in the state; returns it. */
+    float storeScale();
 
     MyGLRenderer glRenderer;
     juce::OpenGLContext openGLContext;

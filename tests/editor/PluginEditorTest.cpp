@@ -65,7 +65,8 @@ TEST_F (EditorTest, ResizingScalesTheViewAndPlacesTheCorner)
 
     // Whatever a loaded state holds, the window ends within its limits.
     const std::pair<juce::var, int> written[] = {
-        { 3.0, 966 }, { 0.1, 483 }, { std::numeric_limits<double>::quiet_NaN(), 966 },
+        { 3.0, 966 }, { 0.1, 483 }, { std::numeric_limits<double>::lowest(), 483 },
+        { std::numeric_limits<double>::quiet_NaN(), 966 },
         { -std::numeric_limits<double>::infinity(), 483 }, { 1e300, 966 }, { "text", 483 }, { 1.0, 644 },
     };
 
