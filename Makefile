@@ -54,8 +54,13 @@ fuzz:
 resources:
 	@bash resources/generate.sh
 
+# Pop-up menus need a display to be placed: without one, the pictures are taken under Xvfb.
 screenshots: build
-	$(BUILD)/bin/quma-screenshots $(BUILD)/screenshots
+	@if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
+	    xvfb-run -a $(BUILD)/bin/quma-screenshots $(BUILD)/screenshots; \
+	else \
+	    $(BUILD)/bin/quma-screenshots $(BUILD)/screenshots; \
+	fi
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -5,3 +5,7 @@
 
 // Paints `component` at `scale` into a PNG file; prints what it wrote. False when it could not.
 bool saveScreenshot (juce::Component& component, float scale, const juce::File& file);
+
+// The tweak panel's knobs in their states, the panel sliders, the oversampling drop-down closed
+// and open, and the tweak panel. False when a picture could not be written.
+bool saveKnobAndSliderScreenshots (const juce::File& outDir);
