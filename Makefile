@@ -54,13 +54,8 @@ fuzz:
 resources:
 	@bash resources/generate.sh
 
-# Pop-up menus need a display to be placed: without one, the pictures are taken under Xvfb.
 screenshots: build
-	@if [ -z "$$DISPLAY" ] && command -v xvfb-run >/dev/null; then \
-	    xvfb-run -a $(BUILD)/bin/quma-screenshots $(BUILD)/screenshots; \
-	else \
-	    $(BUILD)/bin/quma-screenshots $(BUILD)/screenshots; \
-	fi
+	bash scripts/with-display.sh $(BUILD)/bin/quma-screenshots $(BUILD)/screenshots
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -1,6 +1,6 @@
 // The tweak panel and the oversampling drop-down in a real window, operated with real pointer
-// events sent from outside the process by xdotool. These move the display's pointer, so they run
-// only when asked to (QUMA_POINTER_TESTS=1, which make test sets when it runs them under Xvfb).
+// events sent from outside the process by xdotool. They move the display's pointer, so they run
+// only as the ctest entry controls_tests.in_real_windows, on a private display.
 #include "AdvancedPanel.h"
 #include "OversampleDropdown.h"
 #include "TestSupport.h"
@@ -14,7 +14,7 @@ namespace
 {
 bool canDriveAPointer()
 {
-    return juce::SystemStats::getEnvironmentVariable ("QUMA_POINTER_TESTS", {}) == "1"
+    return juce::SystemStats::getEnvironmentVariable ("QUMA_WINDOW_TESTS", {}).isNotEmpty()
         && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
         && juce::File ("/usr/bin/xdotool").existsAsFile();
 }
@@ -68,11 +68,9 @@ protected:
     void SetUp() override
     {
         if (! canDriveAPointer())
-            GTEST_SKIP() << "needs QUMA_POINTER_TESTS=1, a display and xdotool";
+            GTEST_SKIP() << "runs as the ctest entry controls_tests.in_real_windows, on a private display";
 
         TestSupport::clearDataFolder();
-        juce::Desktop::getInstance();   // connects to the display, loading libX11
-        TestSupport::tolerateXErrors();
         processor = std::make_unique<TemplateEffectAudioProcessor>();
         window = std::make_unique<Window> (*processor);
         window->addToDesktop (0);

@@ -1,7 +1,5 @@
 #include "TestSupport.h"
 
-#include <dlfcn.h>
-
 namespace TestSupport
 {
 juce::File getDataFolder()
@@ -15,21 +13,6 @@ void clearDataFolder()
     jassert (folder.getFullPathName().contains ("quma-tests"));
     folder.deleteRecursively();
     folder.createDirectory();
-}
-
-void tolerateXErrors()
-{
-    using ErrorHandler = int (*) (void* display, void* event);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    // JUCE loads libX11 at run time; nothing to do when it is not loaded.
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-    {
-        if (auto set = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
-
-        dlclose (x11);
-    }
 }
 
 void pumpMessages (int milliseconds)

@@ -14,13 +14,6 @@ namespace TestSupport
     /** Runs the message loop for the given time, delivering posted messages and timers. */
     void pumpMessages (int milliseconds);
 
-    /** Lets top-level windows be created on a bare X server (Xvfb without a window manager).
-        JUCE installs its own forgiving X error handler only in a standalone application; in a
-        test the default one ends the process at the first failed request, and on a bare server
-        JUCE's first window already sets a property under a window-manager atom that does not
-        exist yet. Call before the first window is created; harmless without a display. */
-    void tolerateXErrors();
-
     /** Runs the message loop until the predicate holds or the time runs out; true when it held. */
     bool pumpUntil (std::function<bool()> predicate, int timeoutMs = 5000);
 }
