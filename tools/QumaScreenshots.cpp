@@ -217,5 +217,7 @@ int main (int argc, char** argv)
         ok &= saveScreenshot (sheet, 2.0f, outDir.getChildFile ("buttons-and-icons.png"));
     }
 
+    ok &= saveKnobAndSliderScreenshots (outDir);
+
     return ok ? 0 : 1;
 }

@@ -9,3 +9,7 @@ bool saveScreenshot (juce::Component& component, float scale, const juce::File& 
 // The real editor, painted by its own components: default view, tweak panel open, bypassed,
 // preset browser open, smallest and largest scale, pad hovered with its read-outs.
 bool saveEditorScreenshots (const juce::File& outDir);
+
+// The tweak panel's knobs in their states, the panel sliders, the oversampling drop-down closed
+// and open, and the tweak panel. False when a picture could not be written.
+bool saveKnobAndSliderScreenshots (const juce::File& outDir);
