@@ -55,7 +55,7 @@ resources:
 	@bash resources/generate.sh
 
 screenshots: build
-	$(BUILD)/bin/quma-screenshots $(BUILD)/screenshots
+	bash scripts/with-display.sh $(BUILD)/bin/quma-screenshots $(BUILD)/screenshots
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -434,5 +434,7 @@ int main (int argc, char** argv)
         ok &= saveScreenshot (sheet, 2.0f, outDir.getChildFile ("buttons-and-icons.png"));
     }
 
+    ok &= savePadAndOverlayScreenshots (outDir);
+
     return ok ? 0 : 1;
 }

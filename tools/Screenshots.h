@@ -5,3 +5,7 @@
 
 // Paints `component` at `scale` into a PNG file; prints what it wrote. False when it could not.
 bool saveScreenshot (juce::Component& component, float scale, const juce::File& file);
+
+// The pad over its graphs in several states, the tweak button's frames, the bypass overlay and
+// the logo at rest and hovered. False when a picture could not be written.
+bool savePadAndOverlayScreenshots (const juce::File& outDir);
