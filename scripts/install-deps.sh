@@ -10,7 +10,7 @@ packages=(
     libxext-dev libxcomposite-dev libasound2-dev libgl-dev libcurl4-openssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
-    xvfb xauth
+    xvfb xauth xdotool
     # resources/generate.sh (make resources)
     python3 python3-pil librsvg2-bin fonts-cabin fonts-manrope
 )

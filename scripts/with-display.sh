@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# with-display.sh COMMAND [ARGS...]
+# with-display.sh [--private] COMMAND [ARGS...]
 #
-# Runs a command that opens windows: on the current X display when there is one, else on a
-# private virtual display (Xvfb). A bare Xvfb has no window manager, so the window-manager atoms
+# Runs a command that opens windows: on the current X display when there is one (unless --private
+# is given), else on a private virtual display (Xvfb). A bare Xvfb has no window manager, so the window-manager atoms
 # that JUCE only looks up (never creates) do not exist there yet and JUCE's first window fails
 # with BadAtom; they are created first (and the server is told not to reset, which would clear
 # them again when that first client leaves).
 set -euo pipefail
 
-if [ -n "${DISPLAY:-}" ] && [ -z "${WITH_DISPLAY_INNER:-}" ]; then
+private=0
+if [ "${1:-}" = "--private" ]; then
+    private=1
+    shift
+fi
+
+if [ -n "${DISPLAY:-}" ] && [ "$private" = 0 ] && [ -z "${WITH_DISPLAY_INNER:-}" ]; then
     exec "$@"
 fi
 
