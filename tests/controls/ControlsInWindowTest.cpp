@@ -1,6 +1,6 @@
 // The pad, the logo and the bypass overlay in a real window, driven by real pointer and key
 // events from outside the process (xdotool), as a person uses them. ctest runs them as the entry
-// controls_in_window on a private virtual display (scripts/with-display.sh --private).
+// controls_tests.pad_in_real_window on a private virtual display (scripts/with-display.sh --private).
 #include "BypassScreen.h"
 #include "ControlTestSupport.h"
 #include "GainReductionGraphComponent.h"
@@ -85,7 +85,7 @@ protected:
     void SetUp() override
     {
         if (juce::SystemStats::getEnvironmentVariable ("QUMA_WINDOW_TESTS", {}).isEmpty() || ! haveDisplay())
-            GTEST_SKIP() << "runs as the ctest entry controls_in_window, on a private display";
+            GTEST_SKIP() << "runs as the ctest entry controls_tests.pad_in_real_window, on a private display";
 
         processor = makeProcessor();
         stage = std::make_unique<EditorStage> (*processor);
