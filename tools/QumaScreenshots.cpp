@@ -218,6 +218,7 @@ int main (int argc, char** argv)
     }
 
     ok &= saveKnobAndSliderScreenshots (outDir);
+    ok &= savePadAndOverlayScreenshots (outDir);
 
     return ok ? 0 : 1;
 }

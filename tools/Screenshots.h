@@ -13,3 +13,7 @@ bool saveEditorScreenshots (const juce::File& outDir);
 // The tweak panel's knobs in their states, the panel sliders, the oversampling drop-down closed
 // and open, and the tweak panel. False when a picture could not be written.
 bool saveKnobAndSliderScreenshots (const juce::File& outDir);
+
+// The pad over its graphs in several states, the tweak button's frames, the bypass overlay and
+// the logo at rest and hovered. False when a picture could not be written.
+bool savePadAndOverlayScreenshots (const juce::File& outDir);
