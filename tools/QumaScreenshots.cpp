@@ -433,6 +433,7 @@ int main (int argc, char** argv)
         ButtonSheet sheet;
         ok &= saveScreenshot (sheet, 2.0f, outDir.getChildFile ("buttons-and-icons.png"));
     }
+    ok &= savePresetScreenshots (outDir);
 
     return ok ? 0 : 1;
 }

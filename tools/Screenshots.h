@@ -5,3 +5,6 @@
 
 // Paints `component` at `scale` into a PNG file; prints what it wrote. False when it could not.
 bool saveScreenshot (juce::Component& component, float scale, const juce::File& file);
+
+// Preset browser and preset bar sheets (tools/PresetScreenshots.cpp).
+bool savePresetScreenshots (const juce::File& outDir);
