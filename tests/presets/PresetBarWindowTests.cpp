@@ -35,40 +35,99 @@ bool xdotool (const juce::StringArray& arguments)
     return run (command);
 }
 
-/** A bare virtual X server has no window manager, and so none of the atoms a window manager
-    defines. JUCE looks some of them up (without creating them) when it first connects and later
-    hands them to the server as they are; a missing one is 0, which the server refuses with an
-    error that ends the process. This creates them on a connection of its own that stays open
-    (the server forgets its atoms whenever its last client goes). */
-bool defineWindowManagerAtoms()
+/** A second connection to the display, beside JUCE's own, for two chores:
+
+    - A bare virtual X server has no window manager, and so none of the atoms a window manager
+      defines. JUCE looks some of them up (without creating them) when it first connects and
+      later hands them to the server as they are; a missing one is 0, which the server refuses
+      with an error that ends the process. This connection creates them first, and stays open,
+      since the server forgets its atoms whenever its last client goes.
+    - JUCE reads X events when its connection's socket becomes readable. Events that Xlib has
+      already pulled into its queue while waiting for some reply (painting does that) wait there
+      until more data arrives, which in a test that waits for them may be never. Changing a
+      property of the window makes the server send JUCE an event, so that it drains its queue. */
+class SideConnection
 {
-    static void* const display = []() -> void*
+public:
+    static SideConnection& get()
+    {
+        static SideConnection connection;
+        return connection;
+    }
+
+    bool isOpen() const { return display != nullptr; }
+
+    void nudge (const juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+
+        if (display == nullptr || peer == nullptr)
+            return;
+
+        const long value = ++nudges;
+        changeProperty (display, (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle(), nudgeAtom,
+                        19 /* XA_INTEGER */, 32, 0 /* PropModeReplace */, &value, 1);
+        flush (display);
+    }
+
+private:
+    SideConnection()
     {
         auto* x11 = dlopen ("libX11.so.6", RTLD_NOW);
 
         if (x11 == nullptr)
-            return nullptr;
+            return;
 
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
-        const auto openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-        const auto internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+        const auto openDisplay = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
+        const auto internAtom = reinterpret_cast<unsigned long (*) (void*, const char*, int)> (dlsym (x11, "XInternAtom"));
+        changeProperty = reinterpret_cast<ChangeProperty> (dlsym (x11, "XChangeProperty"));
+        flush = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XFlush"));
 
-        if (openDisplay == nullptr || internAtom == nullptr)
-            return nullptr;
+        if (openDisplay == nullptr || internAtom == nullptr || changeProperty == nullptr || flush == nullptr)
+            return;
 
-        auto* connection = openDisplay (nullptr);
+        display = openDisplay (nullptr);
 
-        if (connection != nullptr)
-            for (const auto* name : { "WM_STATE", "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE",
-                                      "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE",
-                                      "_NET_WM_WINDOW_TYPE_NORMAL" })
-                internAtom (connection, name, 0);
+        if (display == nullptr)
+            return;
 
-        return connection;
-    }();
+        for (const auto* name : { "WM_STATE", "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE",
+                                  "_NET_WM_PING", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE",
+                                  "_NET_WM_WINDOW_TYPE_NORMAL" })
+            internAtom (display, name, 0);
 
-    return display != nullptr;
+        nudgeAtom = internAtom (display, "QUMA_TEST_NUDGE", 0);
+    }
+
+    using ChangeProperty = int (*) (void*, unsigned long, unsigned long, unsigned long, int, int, const void*, int);
+
+    void* display = nullptr;
+    ChangeProperty changeProperty = nullptr;
+    int (*flush) (void*) = nullptr;
+    unsigned long nudgeAtom = 0;
+    long nudges = 0;
+};
+
+/** The window whose events the tests wait for. */
+juce::Component* windowUnderTest = nullptr;
+
+/** Waits, handling events, until the condition holds; generous, for slow sanitizer builds. */
+bool waitFor (std::function<bool()> condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        if (windowUnderTest != nullptr)
+            SideConnection::get().nudge (*windowUnderTest);
+
+        TestSupport::pumpMessages (10);
+    }
+
+    return true;
 }
 
 /** A window with the preset strip, the browser, a press button and a toggle, over a library of
@@ -120,17 +179,47 @@ struct PresetBarWindow : juce::Component
         return { juce::String (p.x), juce::String (p.y) };
     }
 
-    void moveTo (juce::Component& child, juce::Point<int> local)
+    /** Each step below waits until this process has handled the events it caused, so that no
+        step overtakes the previous one however slowly the process runs. */
+    static juce::MouseInputSource pointer() { return juce::Desktop::getInstance().getMainMouseSource(); }
+
+    /** Moves the pointer (no button held) and waits until the target is the component under it. */
+    void moveTo (juce::Component& target, juce::Point<int> local)
     {
         auto args = juce::StringArray { "mousemove" };
-        args.addArray (at (child, local));
+        args.addArray (at (target, local));
+        ASSERT_TRUE (xdotool (args));
+        ASSERT_TRUE (waitFor ([&target] { return pointer().getComponentUnderMouse() == &target; }));
+    }
+
+    /** Moves the pointer onto the window's own background. */
+    void moveAway() { moveTo (*this, { 300, 200 }); }
+
+    /** Moves the pointer while a button is held; the caller waits for what the drag changes. */
+    void dragTo (juce::Component& target, juce::Point<int> local)
+    {
+        auto args = juce::StringArray { "mousemove" };
+        args.addArray (at (target, local));
         ASSERT_TRUE (xdotool (args));
     }
 
-    void clickAt (juce::Component& child, juce::Point<int> local)
+    void press()
     {
-        moveTo (child, local);
-        ASSERT_TRUE (xdotool ({ "click", "1" }));
+        ASSERT_TRUE (xdotool ({ "mousedown", "1" }));
+        ASSERT_TRUE (waitFor ([] { return pointer().isDragging(); }));
+    }
+
+    void release()
+    {
+        ASSERT_TRUE (xdotool ({ "mouseup", "1" }));
+        ASSERT_TRUE (waitFor ([] { return ! pointer().isDragging(); }));
+    }
+
+    void clickAt (juce::Component& target, juce::Point<int> local)
+    {
+        moveTo (target, local);
+        press();
+        release();
     }
 
     juce::File folder;
@@ -156,15 +245,25 @@ protected:
             GTEST_SKIP() << "needs xdotool";
 
         // Before anything in this process connects to the display.
-        ASSERT_TRUE (defineWindowManagerAtoms());
+        ASSERT_TRUE (SideConnection::get().isOpen());
 
         window = std::make_unique<PresetBarWindow>();
-        ASSERT_TRUE (TestSupport::pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-        TestSupport::pumpMessages (200); // let the window manager (if any) place the window
-        xdotool ({ "mousemove", "0", "0" });
+        windowUnderTest = window.get();
+        ASSERT_TRUE (waitFor ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
+
+        // The window is on screen and takes pointer events once hovering a button shows its hint.
+        auto& w = *window;
+        w.moveTo (w.button, { 8, 8 });
+        ASSERT_TRUE (waitFor ([&w] { return w.hint->getText() == "save preset"; }));
+        w.moveAway();
+        ASSERT_TRUE (waitFor ([&w] { return w.hint->getText().isEmpty(); }));
     }
 
-    void TearDown() override { window.reset(); }
+    void TearDown() override
+    {
+        windowUnderTest = nullptr;
+        window.reset();
+    }
 
     std::unique_ptr<PresetBarWindow> window;
 };
@@ -175,21 +274,22 @@ TEST_F (PresetBarInWindow, HoverWritesHintsAndPressesAct)
     auto& w = *window;
 
     w.moveTo (w.button, { 8, 8 });
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return w.hint->getText() == "save preset"; }));
-    ASSERT_TRUE (xdotool ({ "click", "1" }));
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return w.clicks == 1; }));
+    ASSERT_TRUE (waitFor ([&] { return w.hint->getText() == "save preset"; }));
+    w.press();
+    EXPECT_EQ (w.clicks, 1);
+    w.release();
+    EXPECT_EQ (w.clicks, 1);
     EXPECT_EQ (w.hint->getText(), "save preset");
 
     w.moveTo (w.toggle, { 9, 9 });
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return w.hint->getText() == "solo off"; }));
+    ASSERT_TRUE (waitFor ([&] { return w.hint->getText() == "solo off"; }));
 
     w.moveTo (w.strip, { 200, 8 });
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return w.hint->getText().isEmpty(); }));
+    ASSERT_TRUE (waitFor ([&] { return w.hint->getText().isEmpty(); }));
     EXPECT_EQ (w.clicks, 1);
 }
 
-// A press on the toggle flips it only when it is released over the toggle. After each release the
-// pointer moves on to the press button, whose hint marks that every earlier event was handled.
+// A press on the toggle flips it only when it is released over the toggle.
 TEST_F (PresetBarInWindow, ToggleFlipsOnReleaseInsideOnly)
 {
     auto& w = *window;
@@ -213,11 +313,15 @@ TEST_F (PresetBarInWindow, ToggleFlipsOnReleaseInsideOnly)
         SCOPED_TRACE (c.releaseAt.toString());
 
         w.moveTo (w.toggle, { 9, 9 });
-        ASSERT_TRUE (xdotool ({ "mousedown", "1" }));
-        w.moveTo (w.toggle, c.releaseAt);
-        ASSERT_TRUE (xdotool ({ "mouseup", "1" }));
-        w.moveTo (w.button, { 8, 8 });
-        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return w.hint->getText() == "save preset"; }));
+        w.press();
+        w.dragTo (w.toggle, c.releaseAt);
+
+        if (! c.flips) // dragged off: the button shows itself released
+        {
+            ASSERT_TRUE (waitFor ([&] { return ! w.toggle.isDown(); }));
+        }
+
+        w.release();
 
         if (c.flips)
         {
@@ -228,8 +332,7 @@ TEST_F (PresetBarInWindow, ToggleFlipsOnReleaseInsideOnly)
         EXPECT_EQ (w.toggle.getToggleState(), expected);
         EXPECT_EQ (hintsWhenToggled.joinIntoString (","), expectedHints.joinIntoString (","));
 
-        w.moveTo (w.strip, { 200, 8 });
-        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return w.hint->getText().isEmpty(); }));
+        w.moveAway();
     }
 }
 
@@ -240,24 +343,24 @@ TEST_F (PresetBarInWindow, StripAndBrowserRespondToClicks)
     auto& manager = *w.rig.manager;
 
     w.clickAt (w.strip, { 200, 8 });
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return w.browser.isVisible(); }));
+    ASSERT_TRUE (waitFor ([&] { return w.browser.isVisible(); }));
 
     w.browser.categoryList.selectRow (w.browser.categoryModel.categories.indexOf ("User"));
     auto* row = w.browser.presetList.getComponentForRowNumber (1);
     ASSERT_NE (row, nullptr);
     w.clickAt (*row, { 30, 9 });
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return describe (manager.currentPreset) == "User/B"; }));
+    ASSERT_TRUE (waitFor ([&] { return describe (manager.currentPreset) == "User/B"; }));
     EXPECT_EQ (describe (w.strip.currentPreset), "User/B");
     EXPECT_EQ (w.browser.presetList.getSelectedRow(), 1);
 
     w.clickAt (w.strip, { 38, 8 }); // next step zone
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return describe (w.strip.currentPreset) == "User/C"; }));
+    ASSERT_TRUE (waitFor ([&] { return describe (w.strip.currentPreset) == "User/C"; }));
     EXPECT_EQ (w.browser.presetList.getSelectedRow(), 2);
     EXPECT_TRUE (w.browser.isVisible());
 
     w.clickAt (w.strip, { 18, 8 }); // previous step zone
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return describe (w.strip.currentPreset) == "User/B"; }));
+    ASSERT_TRUE (waitFor ([&] { return describe (w.strip.currentPreset) == "User/B"; }));
 
     w.clickAt (w.strip, { 300, 8 });
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return ! w.browser.isVisible(); }));
+    ASSERT_TRUE (waitFor ([&] { return ! w.browser.isVisible(); }));
 }
