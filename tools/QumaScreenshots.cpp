@@ -216,6 +216,7 @@ int main (int argc, char** argv)
         ButtonSheet sheet;
         ok &= saveScreenshot (sheet, 2.0f, outDir.getChildFile ("buttons-and-icons.png"));
     }
+    ok &= savePresetScreenshots (outDir);
 
     ok &= saveKnobAndSliderScreenshots (outDir);
     ok &= savePadAndOverlayScreenshots (outDir);

@@ -17,3 +17,6 @@ bool saveKnobAndSliderScreenshots (const juce::File& outDir);
 // The pad over its graphs in several states, the tweak button's frames, the bypass overlay and
 // the logo at rest and hovered. False when a picture could not be written.
 bool savePadAndOverlayScreenshots (const juce::File& outDir);
+
+// Preset browser and preset bar sheets (tools/PresetScreenshots.cpp).
+bool savePresetScreenshots (const juce::File& outDir);

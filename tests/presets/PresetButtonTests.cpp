@@ -27,11 +27,10 @@ juce::String shownRow (juce::Component& button)
     const auto image = paintedImage (button);
     const int side = juce::jmin (button.getWidth(), button.getHeight());
     const auto square = juce::Rectangle<int> (side, side).withCentre (button.getLocalBounds().getCentre());
+    const auto ink = inkBounds (image);
 
-    for (int x = 0; x < image.getWidth(); ++x)
-        for (int y = 0; y < image.getHeight(); ++y)
-            if (! square.contains (x, y) && image.getPixelAt (x, y).getAlpha() > 0)
-                return "outside at " + juce::String (x) + "," + juce::String (y);
+    if (! ink.isEmpty() && ink != square)
+        return "drawn at " + ink.toString();
 
     const auto centre = image.getPixelAt (image.getWidth() / 2, image.getHeight() / 2);
 

@@ -204,4 +204,16 @@ inline juce::Image paintedImage (juce::Component& component)
     component.paintEntireComponent (g, false);
     return image;
 }
+/** The smallest rectangle holding every pixel that is not fully transparent (empty when none). */
+inline juce::Rectangle<int> inkBounds (const juce::Image& image)
+{
+    juce::Rectangle<int> bounds;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                bounds = bounds.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : bounds.getUnion ({ x, y, 1, 1 });
+
+    return bounds;
+}
 } // namespace PresetTest

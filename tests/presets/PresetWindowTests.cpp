@@ -66,8 +66,20 @@ TEST (PresetWindow, CategoryRowsAreTheCategoriesInOrderThenOneEmptyRow)
         EXPECT_EQ (browser.window->categoryList.getModel()->getNumRows(), c.rows);
     }
 
+    // Only "User": its row is drawn, the empty row is not, and there are no presets to list.
     BrowserRig empty ({});
     EXPECT_TRUE (empty.window->presetModel.presets.isEmpty());
+
+    const auto inkInRow = [&] (int row)
+    {
+        juce::Image image (juce::Image::ARGB, 120, 18, true);
+        juce::Graphics g (image);
+        empty.window->categoryModel.paintListBoxItem (row, g, 120, 18, false);
+        return ! inkBounds (image).isEmpty();
+    };
+
+    EXPECT_TRUE (inkInRow (0));
+    EXPECT_FALSE (inkInRow (1));
 }
 
 TEST (PresetWindow, ChoosingACategoryListsItsPresetsAndMarksTheCurrentOne)
@@ -178,16 +190,11 @@ TEST (PresetWindow, LongNamesAreCutWithinTheNameColumn)
         row.textColour = juce::Colours::white;
         row.setSize (width, 18);
 
-        const auto image = paintedImage (row);
-        int rightmostInk = -1;
+        const auto ink = inkBounds (paintedImage (row));
 
-        for (int x = 0; x < image.getWidth(); ++x)
-            for (int y = 0; y < image.getHeight(); ++y)
-                if (image.getPixelAt (x, y).getAlpha() > 0)
-                    rightmostInk = x;
-
-        EXPECT_GT (rightmostInk, 150);
-        EXPECT_LT (rightmostInk, 210);
+        EXPECT_GE (ink.getX(), 10);
+        EXPECT_GT (ink.getRight(), 150);
+        EXPECT_LE (ink.getRight(), 210);
     }
 }
 
