@@ -16,7 +16,15 @@ juce::var fuzzedValue (FuzzedDataProvider& input)
         case 0:  return input.ConsumeFloatingPoint<double>();
         case 1:  return input.ConsumeBool();
         case 2:  return input.ConsumeIntegral<int>();
-        default: return juce::String::fromUTF8 (input.ConsumeRandomLengthString (32).c_str());
+        default:
+        {
+            // Text in a state has passed the state reader's UTF-8 check; other bytes never get here.
+            auto text = input.ConsumeRandomLengthString (32);
+            if (! juce::CharPointer_UTF8::isValidString (text.c_str(), (int) text.size()))
+                for (auto& c : text)
+                    c = (char) (c & 0x7f);
+            return juce::String::fromUTF8 (text.c_str());
+        }
     }
 }
 
