@@ -14,7 +14,7 @@ namespace
     with its editor open at the given scale. */
 struct OpenEditor
 {
-    explicit OpenEditor (float scale)
+    explicit OpenEditor (float scale, bool tweakPanelOpen = false)
     {
         host.prepare (48000.0, 512);
         juce::AudioBuffer<float> buffer (2, 512);
@@ -31,6 +31,7 @@ struct OpenEditor
         auto& processor = dynamic_cast<TemplateEffectAudioProcessor&> (host.getProcessor());
         processor.parameterManager.apvts->state.setProperty (TemplateEffectAudioProcessorEditor::SCALE_ID,
                                                              (double) scale, nullptr);
+        processor.parameterManager.apvts->state.setProperty ("adv_panel", tweakPanelOpen, nullptr);
         editor.reset (dynamic_cast<TemplateEffectAudioProcessorEditor*> (processor.createEditorIfNeeded()));
         image = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true,
                              juce::SoftwareImageType());
@@ -74,7 +75,7 @@ void steadyRefresh (benchmark::State& state)
 void fullFrame (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
-    OpenEditor open ((float) state.range (0) / 100.0f);
+    OpenEditor open ((float) state.range (0) / 100.0f, state.range (1) != 0);
     const auto area = open.editor->getLocalBounds();
 
     for (auto _ : state)
@@ -85,8 +86,10 @@ void fullFrame (benchmark::State& state)
 }
 }
 
-// Argument: the window scale in percent (100 = 520 x 644, 150 = 780 x 966). Targets on one core at
+// Arguments: the window scale in percent (100 = 520 x 644, 150 = 780 x 966), and for a whole frame
+// whether the tweak panel is open (its nine animated knobs drawn too). Targets on one core at
 // scale 1.0: a steady tick within 3 ms, a whole frame within 8 ms.
 BENCHMARK (steadyRefresh)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (fullFrame)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (fullFrame)->Args ({ 100, 0 })->Args ({ 150, 0 })->Args ({ 100, 1 })->Args ({ 150, 1 })
+    ->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();
