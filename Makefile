@@ -4,7 +4,7 @@ BUILD     ?= build
 BUILD_TYPE ?= Release
 CMAKE_ARGS ?=
 
-.PHONY: all deps configure build test test-asan test-tsan demo bench fuzz resources screenshots clean
+.PHONY: all deps configure build install test test-asan test-tsan demo bench fuzz resources screenshots clean
 
 all: build
 
@@ -19,6 +19,23 @@ configure: $(BUILD)/CMakeCache.txt
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# Copies the plug-in where Linux hosts look for it: the VST3 bundle to ~/.vst3, the LV2 bundle to
+# ~/.lv2 and the Standalone program to ~/.local/bin. PREFIX=/usr/local installs system-wide
+# (lib/vst3, lib/lv2, bin below it).
+PREFIX    ?=
+ARTEFACTS  = $(BUILD)/QUMA2_artefacts/$(BUILD_TYPE)
+VST3_DIR   = $(if $(PREFIX),$(PREFIX)/lib/vst3,$(HOME)/.vst3)
+LV2_DIR    = $(if $(PREFIX),$(PREFIX)/lib/lv2,$(HOME)/.lv2)
+BIN_DIR    = $(if $(PREFIX),$(PREFIX)/bin,$(HOME)/.local/bin)
+
+install: build
+	mkdir -p "$(VST3_DIR)" "$(LV2_DIR)" "$(BIN_DIR)"
+	rm -rf "$(VST3_DIR)/QUMA-2.vst3" "$(LV2_DIR)/QUMA-2.lv2"
+	cp -R "$(ARTEFACTS)/VST3/QUMA-2.vst3" "$(VST3_DIR)/"
+	cp -R "$(ARTEFACTS)/LV2/QUMA-2.lv2" "$(LV2_DIR)/"
+	install -m 755 "$(ARTEFACTS)/Standalone/QUMA-2" "$(BIN_DIR)/QUMA-2"
+	@echo "installed: $(VST3_DIR)/QUMA-2.vst3, $(LV2_DIR)/QUMA-2.lv2, $(BIN_DIR)/QUMA-2"
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
@@ -45,8 +62,8 @@ fuzz:
 	@bash scripts/install-deps.sh
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUMA_BUILD_FUZZERS=ON -DQUMA_SANITIZE=address \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_state fuzz_preset fuzz_preferences
-	@for name in fuzz_state fuzz_preset fuzz_preferences; do echo "== $$name"; \
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_state fuzz_preset fuzz_preferences fuzz_editor_state
+	@for name in fuzz_state fuzz_preset fuzz_preferences fuzz_editor_state; do echo "== $$name"; \
 	    mkdir -p fuzz/corpus/$$name; \
 	    build-fuzz/bin/$$name -max_total_time=$${FUZZ_SECONDS:-60} -timeout=5 -rss_limit_mb=4096 \
 	        fuzz/corpus/$$name fuzz/seeds/$$name || exit 1; done
@@ -55,7 +72,7 @@ resources:
 	@bash resources/generate.sh
 
 screenshots: build
-	$(BUILD)/bin/quma-screenshots $(BUILD)/screenshots
+	bash scripts/with-display.sh $(BUILD)/bin/quma-screenshots $(BUILD)/screenshots
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -75,6 +75,12 @@ target_link_libraries(QUMA2
         PkgConfig::EXPAT
         juce::juce_recommended_config_flags)
 
+# The editor asks the X server whether it offers GLX before it attaches an OpenGL context.
+if(UNIX AND NOT APPLE)
+    find_package(X11 REQUIRED)
+    target_link_libraries(QUMA2 PUBLIC X11::X11)
+endif()
+
 if("processor" IN_LIST QUMA_PLUGIN_AREAS)
     target_link_libraries(QUMA2 PUBLIC quma_engine)
 endif()

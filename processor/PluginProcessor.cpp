@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "PlatformPaths.h"
+#include "PluginEditor.h"
 
 /** One stereo input and one stereo output. Under AAX the buses start deactivated and the
     wrapper activates them from the host's stem formats; the other wrappers do not activate
@@ -126,6 +127,7 @@ void TemplateEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffe
     oversampling->processSamplesDown (block);
 
     runBaseRate (buffer, (int) numChannels);
+    meters.publish (effect);
 }
 
 /** Runs one engine stage over a block, sample by sample in double precision: both channels of a
@@ -193,7 +195,7 @@ bool TemplateEffectAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* TemplateEffectAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TemplateEffectAudioProcessorEditor (*this);
 }
 
 int TemplateEffectAudioProcessor::getNumPrograms() { return 1; }

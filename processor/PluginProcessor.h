@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "AudioDevEffect.h"
+#include "MeterSnapshot.h"
 #include "ParameterManager.h"
 #include "Preferences.h"
 #include "PresetManager.h"
@@ -66,6 +67,7 @@ public:
 
     //==============================================================================
     AudioDevEffect effect;
+    MeterSnapshot meters; // the engine's meter values for the editor, published after every block
     bool bypassed = false;
     bool hostBypassed = false;
 
@@ -85,6 +87,11 @@ public:
     std::unique_ptr<PresetManager> presetManager;
     Preferences preferences;
     juce::String stateType { "QUMA_2" };
+
+    /** Held by everyone who reads or changes the parameter state tree as a whole or its editor
+        properties: a host may save or restore the state on a thread of its own while the editor
+        reads and writes the tree on the message thread. Never taken on the audio thread. */
+    juce::CriticalSection stateLock;
 
 private:
     static BusesProperties makeBusesProperties();

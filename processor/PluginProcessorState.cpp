@@ -84,6 +84,8 @@ std::unique_ptr<juce::XmlElement> TemplateEffectAudioProcessor::parseStateBlob (
 
 void TemplateEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock locked (stateLock);
+
     // The framework copies parameter values into the tree on a timer; bring them up to date
     // first, so that a chunk taken right after an automation move does not miss it.
     parameterManager.apvts->copyState();
@@ -106,12 +108,16 @@ void TemplateEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destD
 void TemplateEffectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (auto xml = parseStateBlob (data, sizeInBytes))
+    {
+        const juce::ScopedLock locked (stateLock);
         parameterManager.apvts->replaceState (juce::ValueTree::fromXml (*xml));
+    }
 }
 
 void TemplateEffectAudioProcessor::presetLoadCallback (const void* data, int sizeInBytes)
 {
     auto& apvts = *parameterManager.apvts;
+    const juce::ScopedLock locked (stateLock);
 
     const bool hadScale = apvts.state.hasProperty (scaleKey);
     const auto scale = (float) (double) apvts.state.getProperty (scaleKey);
@@ -147,6 +153,7 @@ void TemplateEffectAudioProcessor::loadFromDefault()
     if (! stored.isValid())
         return;
 
+    const juce::ScopedLock locked (stateLock);
     auto state = parameterManager.apvts->state;
     state.copyPropertiesAndChildrenFrom (stored, nullptr);
     state.setProperty (scaleKey, (double) 0.93f, nullptr);
@@ -159,5 +166,12 @@ void TemplateEffectAudioProcessor::saveAsDefault()
     if (stored.isValid())
         preferences.tree.removeChild (stored, nullptr);
 
-    preferences.tree.appendChild (parameterManager.apvts->state.createCopy(), nullptr);
+    // copyState() brings the parameter values in the tree up to date first (the framework copies
+    // them there on a timer), so a change made just before the click is not lost.
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock locked (stateLock);
+        copy = parameterManager.apvts->copyState();
+    }
+    preferences.tree.appendChild (copy, nullptr);
 }

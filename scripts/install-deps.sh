@@ -11,6 +11,9 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-dev
     xvfb xauth
+    # the editor's window tests: a virtual X server with Mesa's software OpenGL, pointer events
+    # from outside the process, window captures
+    libgl1-mesa-dri libglx-mesa0 xdotool imagemagick x11-apps
     # resources/generate.sh (make resources)
     python3 python3-pil librsvg2-bin fonts-cabin fonts-manrope
 )

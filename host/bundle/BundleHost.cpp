@@ -1,11 +1,16 @@
 // quma-bundle-host: loads a built plug-in bundle (VST3 or LV2) through JUCE's plug-in hosting,
 // as a DAW would, and checks what a host relies on: the parameters, clean audio from every
-// block, and state that survives a save and restore byte for byte.
+// block, state that survives a save and restore byte for byte, and (when an X display is there)
+// an editor window that opens, resizes and closes.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <cmath>
 #include <iostream>
+
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+#endif
 
 namespace
 {
@@ -64,10 +69,68 @@ bool processAndCheck (juce::AudioPluginInstance& plugin, int numBlocks, int bloc
 
     return buffer.getMagnitude (0, 0, blockSize) > 0.0f;
 }
+
+void runMessageLoop (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
 }
+
+/** Opens the plug-in's editor in a window on the desktop, as a DAW does, asks for a bigger size,
+    then closes it. Returns an error text, or an empty one when all went well. */
+juce::String openResizeAndCloseEditor (juce::AudioPluginInstance& plugin)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+
+    if (editor == nullptr)
+        return "the plug-in has no editor";
+
+    const auto opened = editor->getBounds();
+    editor->setOpaque (true);
+    editor->addToDesktop (0);
+    editor->setTopLeftPosition (40, 40);
+    editor->setVisible (true);
+    runMessageLoop (1000);
+
+    if (opened.isEmpty())
+        return "the editor opened with no size";
+
+    editor->setSize (opened.getWidth() * 5 / 4, opened.getHeight() * 5 / 4);
+    runMessageLoop (1000);
+    const auto resized = editor->getBounds();
+
+    std::cout << "editor " << opened.getWidth() << " x " << opened.getHeight() << ", resized to "
+              << resized.getWidth() << " x " << resized.getHeight() << "\n";
+
+    if (resized.getHeight() <= opened.getHeight())
+        return "the editor did not grow";
+
+    editor.reset();
+    runMessageLoop (200);
+    return plugin.getActiveEditor() == nullptr ? juce::String() : "the editor did not close";
+}
+}
+
+#if JUCE_LINUX
+// Like any host, this one answers X protocol errors itself. Without it Xlib's default handler
+// ends the process at the first one, for instance when JUCE asks for a window-manager property
+// on a bare X server that has no window manager.
+static int reportXError (Display* display, XErrorEvent* event)
+{
+    char text[128] {};
+    XGetErrorText (display, event->error_code, text, (int) sizeof (text));
+    std::cerr << "quma-bundle-host: X error (ignored): " << text << "\n";
+    return 0;
+}
+#endif
 
 int main (int argc, char** argv)
 {
+   #if JUCE_LINUX
+    XSetErrorHandler (reportXError);
+   #endif
     juce::ScopedJuceInitialiser_GUI juceInit;
 
     if (argc != 2)
@@ -141,6 +204,14 @@ int main (int argc, char** argv)
             return fail ("parameter " + parameters[i]->getName (64) + " did not survive the state round trip ("
                          + juce::String (parameters[i]->getValue()) + " saved, "
                          + juce::String (second->getParameters()[i]->getValue()) + " restored)");
+
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+    {
+        const auto editorError = openResizeAndCloseEditor (*plugin);
+
+        if (editorError.isNotEmpty())
+            return fail (editorError);
+    }
 
     plugin->releaseResources();
     std::cout << "state " << state.getSize() << " bytes, round trip exact; OK\n";

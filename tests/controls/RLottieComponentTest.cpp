@@ -1,5 +1,6 @@
 // Loading, rendering and tearing down Lottie animations through RLottieManager,
 // RLottieAnimation and RLottieComponent.
+#include "PaintedImages.h"
 #include "RLottieComponent.h"
 
 #include <BinaryData.h>
@@ -11,6 +12,9 @@
 
 namespace
 {
+using PaintedImages::paintToImage;
+using PaintedImages::samePixels;
+
 /** Records what the components ask of the renderer. Each entry forwards to rlottie unless the
     handle is the fake one, so real animations still render. */
 struct Calls
@@ -79,14 +83,6 @@ struct RecordingManager : RLottieManager
 juce::String knobText()       { return juce::String::fromUTF8 (BinaryData::Punch_New2_json); }
 juce::String backgroundText() { return juce::String::fromUTF8 (BinaryData::Punch_New2_BG_json); }
 
-juce::Image paintToImage (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, false);
-    return image;
-}
-
 bool anyVisible (const juce::Image& image)
 {
     for (int y = 0; y < image.getHeight(); ++y)
@@ -96,17 +92,6 @@ bool anyVisible (const juce::Image& image)
     return false;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 class RLottieComponentTest : public ::testing::Test
 {

@@ -1,0 +1,173 @@
+#include "PluginEditor.h"
+
+#include <cmath>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include <X11/Xlib.h>
+#endif
+
+const juce::Identifier TemplateEffectAudioProcessorEditor::SCALE_ID ("scale_fac_id");
+
+void MyGLRenderer::renderOpenGL()
+{
+    if (juce::OpenGLContext::getCurrentContext() != nullptr)
+    {
+        juce::OpenGLHelpers::clear (juce::Colours::black);
+        ++framesRendered;
+    }
+}
+
+//==============================================================================
+bool TemplateEffectAudioProcessorEditor::canUseOpenGL()
+{
+    static const bool usable = []
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            return false;
+
+       #if JUCE_LINUX || JUCE_BSD
+        // JUCE's render thread has no way back when GLX is missing (it crashes while setting up
+        // the context), so ask the X server first, on a connection of our own.
+        auto* display = XOpenDisplay (nullptr);
+
+        if (display == nullptr)
+            return false;
+
+        int opcode = 0, firstEvent = 0, firstError = 0;
+        const bool hasGLX = XQueryExtension (display, "GLX", &opcode, &firstEvent, &firstError) != 0;
+        XCloseDisplay (display);
+        return hasGLX;
+       #else
+        return true;
+       #endif
+    }();
+
+    return usable;
+}
+
+float TemplateEffectAudioProcessorEditor::clampScale (float scale)
+{
+    scale = juce::jmin (1.5f, scale);
+    return scale < 0.75f ? 0.75f : scale;
+}
+
+void TemplateEffectAudioProcessorEditor::setSizeForScale (float scale)
+{
+    setSize ((int) ((float) baseWidth * scale), (int) ((float) baseHeight * scale));
+}
+
+//==============================================================================
+TemplateEffectAudioProcessorEditor::TemplateEffectAudioProcessorEditor (TemplateEffectAudioProcessor& p)
+    : juce::AudioProcessorEditor (&p),
+      audioProcessor (p),
+      editorComponent (p, resizeCorner),
+      resizeCorner (this, getConstrainer())
+{
+    addAndMakeVisible (editorComponent);
+    addAndMakeVisible (resizeCorner);
+
+    editorComponent.updateGUI();
+    startTimer (33);
+
+    float scale;
+    {
+        const juce::ScopedLock locked (audioProcessor.stateLock);
+        scale = clampScale ((float) (double) audioProcessor.parameterManager.apvts->state.getProperty (SCALE_ID, (double) 0.93f));
+    }
+
+    setResizable (true, false);
+    setSizeForScale (scale);
+
+    if (auto* limits = getConstrainer())
+    {
+        limits->setSizeLimits ((int) ((float) baseWidth * 0.75f), (int) ((float) baseHeight * 0.75f),
+                                    (int) ((float) baseWidth * 1.5f), (int) ((float) baseHeight * 1.5f));
+        limits->setFixedAspectRatio ((double) ((float) baseWidth / (float) baseHeight));
+    }
+
+    openGLContext.setRenderer (&glRenderer);
+
+    if (canUseOpenGL())
+        openGLContext.attachTo (*this);
+
+    const juce::ScopedLock locked (audioProcessor.stateLock);
+    audioProcessor.parameterManager.apvts->state.addListener (this);
+}
+
+TemplateEffectAudioProcessorEditor::~TemplateEffectAudioProcessorEditor()
+{
+    {
+        const juce::ScopedLock locked (audioProcessor.stateLock);
+        audioProcessor.parameterManager.apvts->state.removeListener (this);
+    }
+    stopTimer();
+    openGLContext.detach();
+}
+
+//==============================================================================
+void TemplateEffectAudioProcessorEditor::paint (juce::Graphics&) {}
+
+void TemplateEffectAudioProcessorEditor::resized()
+{
+    editorComponent.setBounds (0, 0, baseWidth, baseHeight);
+
+    const auto width = (float) getWidth();
+    const auto height = (float) getHeight();
+    const auto corner = width * 0.05f;
+
+    resizeCorner.setBounds ((int) (width - corner), (int) (height - corner), (int) corner, (int) corner);
+
+    editorComponent.setTransform (juce::AffineTransform::scale (storeScale()));
+}
+
+float TemplateEffectAudioProcessorEditor::storeScale()
+{
+    const auto scale = clampScale ((float) getHeight() / (float) baseHeight);
+    const juce::ScopedLock locked (audioProcessor.stateLock);
+    audioProcessor.parameterManager.apvts->state.setProperty (SCALE_ID, (double) scale, nullptr);
+    return scale;
+}
+
+void TemplateEffectAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (property != SCALE_ID)
+        return;
+
+    // Not clamped here: the resized() that follows clamps and stores the scale again. The scale
+    // is the height over 644, so a value that gives the current height is this window's own
+    // (rounded) answer to a resize and leaves the size alone (following it would narrow the
+    // window by a pixel: 483 x 598 would become 482 x 598); the window's scale is stored again
+    // instead, as the resize would have done.
+    auto scale = (float) (double) tree.getProperty (SCALE_ID);
+
+    // A value from a loaded state can be anything; one that is not a number, or so large that
+    // the size would not fit an int, is clamped at once (the outcome is the same, one step
+    // earlier).
+    if (! std::isfinite (scale) || std::abs (scale) > 100.0f)
+        scale = clampScale (scale);
+
+    if ((int) ((float) baseHeight * scale) != getHeight())
+        setSizeForScale (scale);
+    else
+        storeScale();
+}
+
+void TemplateEffectAudioProcessorEditor::timerCallback()
+{
+    editorComponent.updateGUI();
+}
+
+int TemplateEffectAudioProcessorEditor::getControlParameterIndex (juce::Component& control)
+{
+    auto id = control.getProperties()[ParameterManager::COMPONENT_PARAM_ID].toString();
+
+    if (id.isEmpty())
+        if (auto* parent = control.getParentComponent())
+            id = parent->getProperties()[ParameterManager::COMPONENT_PARAM_ID].toString();
+
+    if (id.isNotEmpty())
+        if (auto* parameter = audioProcessor.parameterManager.apvts->getParameter (id))
+            return parameter->getParameterIndex();
+
+    return -1;
+}
