@@ -188,7 +188,7 @@ bool saveHoveredLogo (LogoStage& stage, const juce::File& file)
     stage.setTopLeftPosition (100, 100);
     stage.setVisible (true);
 
-    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    const auto end = juce::Time::getMillisecondCounter() + 30000; // generous: a loaded machine is slow to map the window
     while (! stage.logo.isMouseOver (false) && juce::Time::getMillisecondCounter() < end)
     {
         juce::Desktop::setMousePosition (stage.logo.getScreenBounds().getCentre());
