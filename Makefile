@@ -3,6 +3,8 @@ JOBS      ?= $(shell nproc)
 BUILD     ?= build
 BUILD_TYPE ?= Release
 CMAKE_ARGS ?=
+# Compiler-cache entries keyed on paths relative to the checkout, so that clones share them.
+export CCACHE_BASEDIR ?= $(CURDIR)
 
 .PHONY: all deps configure build install test test-asan test-tsan demo bench fuzz resources screenshots clean
 
