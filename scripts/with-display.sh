@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# with-display.sh [--private] COMMAND [ARGS...]
+# with-display.sh [--private] [--no-glx] COMMAND [ARGS...]
 #
 # Runs a command that opens windows: on the current X display when there is one (unless --private
-# is given), else on a private virtual display (Xvfb). A bare Xvfb has no window manager, so the window-manager atoms
+# is given), else on a private virtual display (Xvfb); --no-glx starts that one without OpenGL
+# (and implies --private). A bare Xvfb has no window manager, so the window-manager atoms
 # that JUCE only looks up (never creates) do not exist there yet and JUCE's first window fails
 # with BadAtom; they are created first (and the server is told not to reset, which would clear
 # them again when that first client leaves).
 set -euo pipefail
 
 private=0
-if [ "${1:-}" = "--private" ]; then
-    private=1
-    shift
-fi
+server_args="-screen 0 1280x1024x24 -noreset"
+while true; do
+    case "${1:-}" in
+        --private) private=1; shift ;;
+        --no-glx) private=1; server_args="$server_args -extension GLX"; shift ;;
+        *) break ;;
+    esac
+done
 
 if [ -n "${DISPLAY:-}" ] && [ "$private" = 0 ] && [ -z "${WITH_DISPLAY_INNER:-}" ]; then
     exec "$@"
@@ -20,7 +25,7 @@ fi
 
 if [ -z "${WITH_DISPLAY_INNER:-}" ]; then
     export WITH_DISPLAY_INNER=1
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
+    exec xvfb-run -a -s "$server_args" "$0" "$@"
 fi
 
 python3 - <<'PY'

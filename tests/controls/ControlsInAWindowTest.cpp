@@ -3,6 +3,7 @@
 // only as the ctest entry controls_tests.in_real_windows, on a private display.
 #include "AdvancedPanel.h"
 #include "OversampleDropdown.h"
+#include "RealWindow.h"
 #include "TestSupport.h"
 #include "TooltipTexts.h"
 
@@ -12,27 +13,6 @@
 
 namespace
 {
-bool canDriveAPointer()
-{
-    return juce::SystemStats::getEnvironmentVariable ("QUMA_WINDOW_TESTS", {}).isNotEmpty()
-        && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
-        && juce::File ("/usr/bin/xdotool").existsAsFile();
-}
-
-/** Runs xdotool with the given arguments and waits for it; the events it sends are dispatched
-    afterwards by the message loop. */
-bool xdotool (const juce::String& arguments)
-{
-    juce::ChildProcess process;
-    return process.start ("xdotool " + arguments) && process.waitForProcessToFinish (10000)
-        && process.getExitCode() == 0;
-}
-
-bool movePointerTo (juce::Point<int> screen)
-{
-    return xdotool ("mousemove " + juce::String (screen.x) + " " + juce::String (screen.y));
-}
-
 /** What the main view gives the two controls: the tweak panel, the drop-down and the hint labels. */
 struct Window : juce::Component
 {
@@ -67,8 +47,9 @@ class ControlsInAWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! canDriveAPointer())
-            GTEST_SKIP() << "runs as the ctest entry controls_tests.in_real_windows, on a private display";
+        if (const auto reason = RealWindow::whyUnavailable(); reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+        ASSERT_TRUE (RealWindow::prepareDisplay());
 
         TestSupport::clearDataFolder();
         processor = std::make_unique<TemplateEffectAudioProcessor>();
@@ -76,18 +57,21 @@ protected:
         window->addToDesktop (0);
         window->setVisible (true);
         window->toFront (true);
-        ASSERT_TRUE (TestSupport::pumpUntil ([this] { return window->isShowing() && window->getPeer() != nullptr; }));
-        TestSupport::pumpMessages (200);   // let the window be mapped before pointing at it
+        real = std::make_unique<RealWindow> (*window);
+        ASSERT_TRUE (real->waitUntilShown());
     }
 
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
+        real.reset();
         window.reset();
         processor.reset();
     }
 
-    juce::Point<int> centreOf (juce::Component& c) { return c.getScreenBounds().getCentre(); }
+    static juce::Point<int> centreOf (juce::Component& c) { return RealWindow::centreOf (c); }
+    bool movePointerTo (juce::Point<int> screen) { return real->moveTo (screen); }
+    bool pumpUntil (const std::function<bool()>& condition) { return real->waitFor (condition); }
 
     float raw (const juce::String& id)
     {
@@ -106,6 +90,7 @@ protected:
 
     std::unique_ptr<TemplateEffectAudioProcessor> processor;
     std::unique_ptr<Window> window;
+    std::unique_ptr<RealWindow> real;
 };
 } // namespace
 
@@ -114,38 +99,39 @@ TEST_F (ControlsInAWindowTest, HoveringAndDraggingAKnobReadsOutInTheHeader)
     auto& panel = window->panel;
 
     ASSERT_TRUE (movePointerTo (centreOf (panel.tiltKnob)));
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return panel.headerLabel->getText() == "tilt: 0%"; }));
+    EXPECT_TRUE (pumpUntil ([&] { return panel.headerLabel->getText() == "tilt: 0%"; }));
     EXPECT_EQ (window->hintLabel->getText(), getTooltipText ("tilt"));
 
     // 100 pixels up is half of punch's range; the header follows the drag before the release.
     const auto start = centreOf (panel.punchKnob);
     ASSERT_TRUE (movePointerTo (start));
-    ASSERT_TRUE (xdotool ("mousedown 1"));
+    ASSERT_TRUE (real->press());
     for (int step = 1; step <= 4; ++step)
         ASSERT_TRUE (movePointerTo (start - juce::Point<int> (0, 25 * step)));
 
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return raw ("transientBoostId") == 50.0f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return raw ("transientBoostId") == 50.0f; }));
     EXPECT_EQ (panel.headerLabel->getText(), "punch: 50%");
     EXPECT_EQ (panel.punchKnob.knobLayer.currentFrame, 63);
-    ASSERT_TRUE (xdotool ("mouseup 1"));
+    ASSERT_TRUE (real->release());
 
     // Away from the panel: the header and the hint go back.
     ASSERT_TRUE (movePointerTo (window->getScreenPosition() + juce::Point<int> (260, 20)));
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return panel.headerLabel->getText() == "tweak panel"; }));
+    EXPECT_TRUE (pumpUntil ([&] { return panel.headerLabel->getText() == "tweak panel"; }));
     EXPECT_EQ (window->hintLabel->getText(), "");
 }
 
 TEST_F (ControlsInAWindowTest, ChoosingTheThirdListEntryOversamplesFourTimes)
 {
     auto& dropdown = window->dropdown;
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return dropdown.getSelectedId() == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return dropdown.getSelectedId() == 1; }));
 
     ASSERT_TRUE (movePointerTo (centreOf (dropdown)));
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return window->leftHintLabel->getText() == "oversampling"; }));
+    EXPECT_TRUE (pumpUntil ([&] { return window->leftHintLabel->getText() == "oversampling"; }));
 
-    ASSERT_TRUE (xdotool ("click 1"));
+    ASSERT_TRUE (real->click());
     juce::Component* list = nullptr;
-    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return (list = openList()) != nullptr; }));
+    ASSERT_TRUE (pumpUntil ([&] { return (list = openList()) != nullptr; }));
+    const auto seenOpen = juce::Time::getMillisecondCounter();
     EXPECT_EQ (window->leftHintLabel->getText(), "");   // opening clears the hint under the pointer
 
     // The list's items are its children, top to bottom.
@@ -155,12 +141,14 @@ TEST_F (ControlsInAWindowTest, ChoosingTheThirdListEntryOversamplesFourTimes)
             items.add (child);
     ASSERT_EQ (items.size(), 3);
 
+    // A list ignores a release in its first quarter second (it would be the release of the click
+    // that opened it), so the click on the entry comes after a person's pause.
     ASSERT_TRUE (movePointerTo (centreOf (*items[2])));
-    TestSupport::pumpMessages (100);
-    ASSERT_TRUE (xdotool ("click 1"));
+    ASSERT_TRUE (pumpUntil ([&] { return juce::Time::getMillisecondCounter() > seenOpen + 400; }));
+    ASSERT_TRUE (real->click());
 
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return raw ("oversampleId") == 2.0f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return raw ("oversampleId") == 2.0f; }));
     EXPECT_EQ (dropdown.getSelectedId(), 3);
     EXPECT_EQ (dropdown.getText(), "4x");
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return openList() == nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&] { return openList() == nullptr; }));
 }

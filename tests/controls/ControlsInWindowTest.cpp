@@ -7,25 +7,12 @@
 #include "GradientGraphComponent.h"
 #include "JoystickControl.h"
 #include "OpenBypass.h"
-
-#include <cstdlib>
+#include "RealWindow.h"
 
 using namespace ControlTests;
 
 namespace
 {
-bool haveDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
-/** Runs one xdotool command, e.g. "mousemove --sync 10 20". */
-void xdo (const juce::String& arguments)
-{
-    const auto command = "xdotool " + arguments;
-    ASSERT_EQ (std::system (command.toRawUTF8()), 0) << command;
-}
-
 struct Meters : GainMeteringComponentContinuous::DataSource, GradientMeteringComponentContinuous::DataSource
 {
     float getGainReductionValue() override  { return 0.4f; }
@@ -63,11 +50,6 @@ struct EditorStage : juce::Component
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
     void mouseDown (const juce::MouseEvent&) override { ++pressesSeen; }
 
-    juce::Point<int> onScreen (juce::Component& c, juce::Point<float> local) const
-    {
-        return c.localPointToGlobal (local).roundToInt();
-    }
-
     std::unique_ptr<juce::Label> centreHint, leftHint;
     Meters meters;
     JoystickControl::JoystickBackground background;
@@ -84,42 +66,49 @@ class InWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (juce::SystemStats::getEnvironmentVariable ("QUMA_WINDOW_TESTS", {}).isEmpty() || ! haveDisplay())
-            GTEST_SKIP() << "runs as the ctest entry controls_tests.pad_in_real_window, on a private display";
+        if (const auto reason = RealWindow::whyUnavailable(); reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+        ASSERT_TRUE (RealWindow::prepareDisplay());
 
         processor = makeProcessor();
         stage = std::make_unique<EditorStage> (*processor);
         stage->addToDesktop (0);
         stage->setTopLeftPosition (60, 40);
         stage->setVisible (true);
-        ASSERT_TRUE (TestSupport::pumpUntil ([&] { return stage->isShowing() && stage->pad.thumbCentre.x > 0.0f; }))
-            << "the window was painted";
+        real = std::make_unique<RealWindow> (*stage);
+        ASSERT_TRUE (real->waitUntilShown());
+        ASSERT_TRUE (settle ([&] { return stage->pad.thumbCentre.x > 0.0f; })) << "the window was painted";
     }
 
     void TearDown() override
     {
+        if (real != nullptr)
+        {
+            EXPECT_TRUE (real->xdotool ("keyup ctrl shift"));
+        }
+        real.reset();
         if (stage != nullptr)
             stage->removeFromDesktop();
         stage.reset();
         processor.reset();
-        if (processor != nullptr)
-            xdo ("keyup ctrl shift mousemove --sync 1 1");
     }
 
-    void moveTo (juce::Component& c, juce::Point<float> local)
-    {
-        const auto p = stage->onScreen (c, local);
-        xdo ("mousemove --sync " + juce::String (p.x) + " " + juce::String (p.y));
-    }
+    void moveTo (juce::Component& c, juce::Point<float> local) { ASSERT_TRUE (real->moveTo (c, local)); }
+    void press() { ASSERT_TRUE (real->press()); }
+    void release() { ASSERT_TRUE (real->release()); }
+    void click() { ASSERT_TRUE (real->click()); }
+    void keyDown (const char* key) { ASSERT_TRUE (real->xdotool (juce::String ("keydown ") + key)); }
+    void keyUp (const char* key) { ASSERT_TRUE (real->xdotool (juce::String ("keyup ") + key)); }
 
     /** Waits for the window to have handled everything that the pointer did so far. */
-    bool settle (std::function<bool()> done) { return TestSupport::pumpUntil (std::move (done)); }
+    bool settle (const std::function<bool()>& done) { return real->waitFor (done); }
 
     float amount() { return raw (*processor, "minMaxId"); }
     float wetDry() { return raw (*processor, "dryWetId"); }
 
     std::unique_ptr<TemplateEffectAudioProcessor> processor;
     std::unique_ptr<EditorStage> stage;
+    std::unique_ptr<RealWindow> real;
 };
 }
 
@@ -134,10 +123,10 @@ TEST_F (InWindow, DraggingTheThumbSetsBothValuesInOneGesture)
     ASSERT_TRUE (settle ([&] { return pad.hovered; }));
     EXPECT_EQ (stage->centreHint->getText(), "sets the compression amount and dry-wet balance");
 
-    xdo ("mousedown 1");
+    press();
     moveTo (pad, { 250.0f, 100.0f });
     moveTo (pad, { 300.0f, 80.0f });
-    xdo ("mouseup 1");
+    release();
     ASSERT_TRUE (settle ([&] { return gestures.ends.size() == 2; }));
 
     EXPECT_NEAR (amount(), (300.0f - 9.5f) / 351.0f * 100.0f, 0.06f);
@@ -155,21 +144,26 @@ TEST_F (InWindow, ModifierKeysOnThisKeyboard)
 
     // Control: a press anywhere grabs; dragging on with Control held moves only the amount.
     moveTo (pad, { 320.0f, 60.0f });
-    xdo ("keydown ctrl mousedown 1");
+    keyDown ("ctrl");
+    press();
     ASSERT_TRUE (settle ([&] { return amount() > 80.0f; }));
     const auto heldWetDry = wetDry();
     moveTo (pad, { 60.0f, 330.0f });
-    xdo ("mouseup 1 keyup ctrl");
+    release();
+    keyUp ("ctrl");
     ASSERT_TRUE (settle ([&] { return amount() < 20.0f; }));
     EXPECT_EQ (wetDry(), heldWetDry);
 
     // Shift (the Command key's role off the Mac): dragging moves only wet-dry.
-    TestSupport::pumpUntil ([&] { return std::abs (pad.thumbCentre.x - 60.0f) < 2.0f; });
-    const auto heldAmount = amount();
+    ASSERT_TRUE (settle ([&] { return std::abs (pad.thumbCentre.x - 60.0f) < 2.0f; }));
     moveTo (pad, pad.thumbCentre);
-    xdo ("keydown shift mousedown 1");
+    keyDown ("shift");
+    press();
+    // The press puts the thumb on the pixel under the pointer; from there only wet-dry follows.
+    const auto heldAmount = amount();
     moveTo (pad, { 200.0f, 40.0f });
-    xdo ("mouseup 1 keyup shift");
+    release();
+    keyUp ("shift");
     ASSERT_TRUE (settle ([&] { return wetDry() > 80.0f; }));
     EXPECT_EQ (amount(), heldAmount);
 }
@@ -182,7 +176,7 @@ TEST_F (InWindow, DoubleClickOnTheThumbResetsBothValues)
     ASSERT_TRUE (settle ([&] { return pad.thumbCentre.x < 100.0f; }));
 
     moveTo (pad, pad.thumbCentre);
-    xdo ("click --repeat 2 --delay 80 1");
+    ASSERT_TRUE (real->doubleClick());
     ASSERT_TRUE (settle ([&] { return amount() == 50.0f && wetDry() == 50.0f; }));
 }
 
@@ -202,7 +196,7 @@ TEST_F (InWindow, LogoHoverShowsItsRowAndHintAndAClickBypasses)
             differing += atRest.getPixelAt (xx, yy) != hovered.getPixelAt (xx, yy) ? 1 : 0;
     EXPECT_GT (differing, 10) << "another row of the logo is shown";
 
-    xdo ("click 1");
+    click();
     ASSERT_TRUE (settle ([&] { return raw (*processor, "bypass") == 1.0f; }));
 
     moveTo (*stage, { 300.0f, 100.0f });
@@ -211,6 +205,6 @@ TEST_F (InWindow, LogoHoverShowsItsRowAndHintAndAClickBypasses)
     // The overlay covers everything; a click on it switches bypass off again.
     stage->overlay.setVisible (true);
     moveTo (stage->overlay, { 260.0f, 500.0f });
-    xdo ("click 1");
+    click();
     ASSERT_TRUE (settle ([&] { return raw (*processor, "bypass") == 0.0f; }));
 }

@@ -4,6 +4,7 @@
 // whether the X server offers GLX (1) or not (0), so that both painting paths are checked.
 #include "HostStandIn.h"
 #include "PluginEditor.h"
+#include "RealWindow.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 // The pointer events reach the window through the X server, so what they change is checked
 // once this process has handled them: the message loop runs until the condition holds.
 #define EXPECT_EVENTUALLY(condition) \
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return (condition); }, 10000)) << #condition
+    EXPECT_TRUE (real->waitFor ([&] { return (condition); })) << #condition
 
 namespace
 {
@@ -42,6 +43,10 @@ protected:
 
     void SetUp() override
     {
+        if (const auto reason = RealWindow::whyUnavailable(); reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+        ASSERT_TRUE (RealWindow::prepareDisplay());
+
         TestSupport::clearDataFolder();
         host = std::make_unique<HostStandIn>();
         host->prepare (48000.0, 256);
@@ -50,9 +55,11 @@ protected:
 
     void TearDown() override
     {
+        real.reset();
         editor.reset();
         running = false;
-        audio.join();
+        if (audio.joinable())
+            audio.join();
         host.reset();
     }
 
@@ -88,101 +95,56 @@ protected:
         editor->setTopLeftPosition (20, 20);
         editor->setVisible (true);
         ASSERT_NE (editor->getPeer(), nullptr);
-        TestSupport::pumpMessages (500);
-        ASSERT_EQ (xdo ("getwindowgeometry " + windowId()), 0);
+        real = std::make_unique<RealWindow> (*editor);
+        ASSERT_TRUE (real->waitUntilShown());
     }
 
-    juce::String windowId() const
-    {
-        return juce::String ((juce::pointer_sized_uint) editor->getPeer()->getNativeHandle());
-    }
-
-    /** Runs a command (xdotool, import) while this process keeps handling its events. */
-    static int run (const juce::String& command)
-    {
-        juce::ChildProcess child;
-
-        if (! child.start (command, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
-            return -1;
-
-        // Drain the output as it comes, so that a chatty command never blocks on a full pipe.
-        juce::String output;
-        const bool finished = TestSupport::pumpUntil ([&child, &output]
-        {
-            char buffer[256];
-            while (const int n = child.readProcessOutput (buffer, (int) sizeof (buffer)))
-                output += juce::String::fromUTF8 (buffer, n);
-            return ! child.isRunning();
-        }, 30000);
-
-        if (! finished)
-        {
-            child.kill();
-            return -2;
-        }
-
-        const auto exitCode = (int) child.getExitCode();
-        if (exitCode != 0)
-            std::cerr << command << ": " << output << std::endl;
-        return exitCode;
-    }
-
-    static int xdo (const juce::String& arguments) { return run ("xdotool " + arguments); }
-
-    /** Window pixel coordinates ("x y") of a point of the main view's 520 x 644 layout. */
-    juce::String at (int x, int y) const
+    /** Screen coordinates of a point of the main view's 520 x 644 layout. */
+    juce::Point<int> at (int x, int y) const
     {
         const auto scale = (float) editor->getHeight() / 644.0f;
-        return "--window " + windowId() + " " + juce::String (juce::roundToInt ((float) x * scale)) + " "
-               + juce::String (juce::roundToInt ((float) y * scale));
+        return RealWindow::onScreen (*editor, juce::Point<float> ((float) x * scale, (float) y * scale).roundToInt());
     }
 
-    int click (int x, int y) { return xdo ("mousemove " + at (x, y) + " sleep 0.15 click 1 sleep 0.15"); }
+    bool click (int x, int y) { return real->moveTo (at (x, y)) && real->click(); }
 
-    int drag (juce::Point<int> from, juce::Point<int> to)
+    bool drag (juce::Point<int> from, juce::Point<int> to)
     {
-        juce::String steps;
+        if (! (real->moveTo (at (from.x, from.y)) && real->press()))
+            return false;
 
         for (int i = 1; i <= 5; ++i)
         {
             const auto p = from + (to - from) * i / 5;
-            steps << " mousemove " << at (p.x, p.y) << " sleep 0.05";
+            if (! real->moveTo (at (p.x, p.y)))
+                return false;
         }
 
-        return xdo ("mousemove " + at (from.x, from.y) + " sleep 0.15 mousedown 1 sleep 0.1" + steps
-                    + " sleep 0.1 mouseup 1 sleep 0.1");
+        return real->release();
     }
 
-    /** Presses the resize corner, moves the pointer by two relative steps ("dx dy"), releases. */
-    int dragCorner (const juce::String& firstStep, const juce::String& secondStep)
+    /** Presses the resize corner, moves the pointer by two relative steps ("dx dy"), releases.
+        Each step waits until the window has taken a new size. */
+    bool dragCorner (const juce::String& firstStep, const juce::String& secondStep)
     {
         const auto corner = editor->getResizeCorner().getBounds().getCentre();
-        const int result = xdo ("mousemove --window " + windowId() + " " + juce::String (corner.x) + " "
-                                + juce::String (corner.y) + " sleep 0.15 mousedown 1 sleep 0.1 mousemove_relative --sync "
-                                + firstStep + " sleep 0.1 mousemove_relative --sync " + secondStep
-                                + " sleep 0.2 mouseup 1 sleep 0.2");
-        return result;
+
+        if (! (real->moveTo (RealWindow::onScreen (*editor, corner)) && real->press()))
+            return false;
+
+        for (const auto& step : { firstStep, secondStep })
+        {
+            const auto before = editor->getBounds();
+            if (! (real->xdotool ("mousemove_relative --sync " + step)
+                   && real->waitFor ([&] { return editor->getBounds() != before; })))
+                return false;
+        }
+
+        return real->release();
     }
 
     /** What the X server shows in the window right now. */
-    juce::Image capture()
-    {
-        const auto file = TestSupport::getDataFolder().getChildFile ("capture.png");
-        file.deleteFile();
-        EXPECT_EQ (run ("import -window " + windowId() + " " + file.getFullPathName()), 0);
-
-        // QUMA_CAPTURE_DIR keeps every capture for a person to look at.
-        const auto keep = juce::SystemStats::getEnvironmentVariable ("QUMA_CAPTURE_DIR", {});
-        if (keep.isNotEmpty())
-        {
-            const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-            file.copyFileTo (juce::File (keep).getChildFile (juce::String (test->name())
-                                                             + (editor->isOpenGLAttached() ? "-opengl" : "-software")
-                                                             + ".png"));
-        }
-
-        return juce::ImageFileFormat::loadFrom (file);
-    }
+    juce::Image capture() { return real->capture (editor->isOpenGLAttached() ? "-opengl" : "-software"); }
 
     static double shareOfLitPixels (const juce::Image& image)
     {
@@ -199,6 +161,7 @@ protected:
     std::atomic<bool> running { true };
     std::thread audio;
     std::unique_ptr<TemplateEffectAudioProcessorEditor> editor;
+    std::unique_ptr<RealWindow> real;
 };
 }
 
@@ -213,7 +176,7 @@ TEST_F (EditorWindowTest, PaintsThroughTheRightPathAndShowsSomethingOnScreen)
     if (expectOpenGL)
     {
         // The OpenGL renderer runs; the window is then painted over its cleared frame.
-        EXPECT_TRUE (TestSupport::pumpUntil ([this] { return editor->getOpenGLFrameCount() > 0; }));
+        EXPECT_TRUE (real->waitFor ([this] { return editor->getOpenGLFrameCount() > 0; }));
     }
 
     TestSupport::pumpMessages (500);
@@ -231,7 +194,7 @@ TEST_F (EditorWindowTest, DraggingThePadThumbSetsAmountAndWetDry)
     ASSERT_FLOAT_EQ (parameter ("dryWetId"), 50.0f);
 
     // The thumb sits in the middle of the 370 x 370 pad; drag it up and to the right.
-    ASSERT_EQ (drag ({ 260, 334 }, { 360, 234 }), 0);
+    ASSERT_TRUE (drag ({ 260, 334 }, { 360, 234 }));
 
     EXPECT_EVENTUALLY (parameter ("minMaxId") > 70.0f && parameter ("dryWetId") > 70.0f);
     EXPECT_EVENTUALLY (view().axisLabels[1]->getText() == "max"); // the read-out ends with the release
@@ -240,7 +203,8 @@ TEST_F (EditorWindowTest, DraggingThePadThumbSetsAmountAndWetDry)
 TEST_F (EditorWindowTest, HoveringThePadTurnsTheAxisLabelsIntoReadOuts)
 {
     openWindow();
-    ASSERT_EQ (xdo ("mousemove " + at (255, 330) + " sleep 0.1 mousemove " + at (260, 334) + " sleep 0.2"), 0);
+    ASSERT_TRUE (real->moveTo (at (255, 330)));
+    ASSERT_TRUE (real->moveTo (at (260, 334)));
 
     EXPECT_EVENTUALLY (view().joystick.hovered);
     EXPECT_EVENTUALLY (view().axisLabels[1]->getText() == "amt\n50%");
@@ -248,21 +212,21 @@ TEST_F (EditorWindowTest, HoveringThePadTurnsTheAxisLabelsIntoReadOuts)
     EXPECT_EVENTUALLY (view().autogainValueLabel->getText() == "60%");
 
     // Over the output slider the output label shows the slider's value.
-    ASSERT_EQ (xdo ("mousemove " + at (380, 616) + " sleep 0.2"), 0);
+    ASSERT_TRUE (real->moveTo (at (380, 616)));
     EXPECT_EVENTUALLY (view().outputValueLabel->getText() == "0.0dB");
 }
 
 TEST_F (EditorWindowTest, TweakButtonOpensAndClosesThePanel)
 {
     openWindow();
-    ASSERT_EQ (click (260, 617), 0);
+    ASSERT_TRUE (click (260, 617));
 
     EXPECT_EVENTUALLY ((bool) state().getProperty (panelKey));
     EXPECT_EVENTUALLY (view().advancedPanel.isShowing() && view().joystick.getHeight() == 295);
 
     // Once the button's frames have run to their end, the next click closes the panel.
     EXPECT_EVENTUALLY (! view().calibrateButton.animating && view().calibrateButton.currentFrame == 13);
-    ASSERT_EQ (click (260, 617), 0);
+    ASSERT_TRUE (click (260, 617));
     EXPECT_EVENTUALLY (! (bool) state().getProperty (panelKey));
     EXPECT_EVENTUALLY (! view().advancedPanel.isVisible() && view().joystick.getHeight() == 370);
 }
@@ -270,29 +234,29 @@ TEST_F (EditorWindowTest, TweakButtonOpensAndClosesThePanel)
 TEST_F (EditorWindowTest, PresetStripOpensTheBrowserAndTheBackgroundClosesIt)
 {
     openWindow();
-    ASSERT_EQ (click (300, 64), 0);
+    ASSERT_TRUE (click (300, 64));
     EXPECT_EVENTUALLY (view().presetWindow.isShowing());
 
-    ASSERT_EQ (click (480, 300), 0);
+    ASSERT_TRUE (click (480, 300));
     EXPECT_EVENTUALLY (! view().presetWindow.isVisible());
 
-    ASSERT_EQ (click (300, 64), 0);
+    ASSERT_TRUE (click (300, 64));
     EXPECT_EVENTUALLY (view().presetWindow.isShowing());
-    ASSERT_EQ (click (300, 64), 0);
+    ASSERT_TRUE (click (300, 64));
     EXPECT_EVENTUALLY (! view().presetWindow.isVisible());
 }
 
 TEST_F (EditorWindowTest, LogoBypassesAndTheOverlayComesBack)
 {
     openWindow();
-    ASSERT_EQ (click (300, 64), 0);
+    ASSERT_TRUE (click (300, 64));
     EXPECT_EVENTUALLY (view().presetWindow.isVisible());
 
-    ASSERT_EQ (click (82, 30), 0);
+    ASSERT_TRUE (click (82, 30));
     EXPECT_EVENTUALLY (parameter ("bypass") == 1.0f);
     EXPECT_EVENTUALLY (view().bypassScreen.isShowing() && ! view().presetWindow.isVisible());
 
-    ASSERT_EQ (click (260, 330), 0);
+    ASSERT_TRUE (click (260, 330));
     EXPECT_EVENTUALLY (parameter ("bypass") == 0.0f);
     EXPECT_EVENTUALLY (! view().bypassScreen.isVisible());
 }
@@ -303,12 +267,12 @@ TEST_F (EditorWindowTest, ResizeCornerScalesTheWindowWithinItsLimits)
     ASSERT_EQ (editor->getHeight(), 598);
 
     // The corner is the window's bottom-right 5 %; drag it far out, then far in.
-    ASSERT_EQ (dragCorner ("150 150", "300 300"), 0);
+    ASSERT_TRUE (dragCorner ("150 150", "300 300"));
     EXPECT_EVENTUALLY (editor->getWidth() == 780 && editor->getHeight() == 966);
     EXPECT_EQ ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 1.5);
     EXPECT_EQ (view().getTransform(), juce::AffineTransform::scale (1.5f));
 
-    ASSERT_EQ (dragCorner ("-- -300 -300", "-- -400 -300"), 0);
+    ASSERT_TRUE (dragCorner ("-- -300 -300", "-- -400 -300"));
     EXPECT_EVENTUALLY (editor->getWidth() == 390 && editor->getHeight() == 483);
     EXPECT_EQ ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 0.75);
 
