@@ -8,6 +8,8 @@
 #include <cmath>
 #include <iostream>
 
+#include <lilv/lilv.h>
+
 #if JUCE_LINUX
  #include <X11/Xlib.h>
 #endif
@@ -20,7 +22,81 @@ int fail (const juce::String& message)
     return 1;
 }
 
-std::unique_ptr<juce::PluginDescription> findPlugin (juce::AudioPluginFormatManager& formats, const juce::File& bundle)
+//==============================================================================
+// JUCE's LV2 hosting finds plug-ins by URI among all the bundles of the folders it searches
+// (~/.lv2, /usr/lib/lv2, ... and the given bundle's folder), so which plug-ins a bundle holds, and
+// whether a host really loads them from that bundle, is read here with lilv, the library JUCE's
+// LV2 hosting is built on.
+using LilvWorldPtr = std::unique_ptr<LilvWorld, decltype (&lilv_world_free)>;
+using LilvNodePtr = std::unique_ptr<LilvNode, decltype (&lilv_node_free)>;
+
+juce::File bundleFolderOf (const LilvPlugin* plugin)
+{
+    std::unique_ptr<char, decltype (&lilv_free)> path (
+        lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_bundle_uri (plugin)), nullptr), &lilv_free);
+    return path != nullptr ? juce::File (juce::CharPointer_UTF8 (path.get())) : juce::File();
+}
+
+/** The URIs of the plug-ins that an LV2 bundle describes, read from that bundle alone. */
+juce::StringArray pluginUrisIn (const juce::File& bundle)
+{
+    LilvWorldPtr world (lilv_world_new(), &lilv_world_free);
+    const auto folder = juce::File::addTrailingSeparator (bundle.getFullPathName());
+    LilvNodePtr bundleUri (lilv_new_file_uri (world.get(), nullptr, folder.toRawUTF8()), &lilv_node_free);
+    lilv_world_load_bundle (world.get(), bundleUri.get());
+
+    juce::StringArray uris;
+    const auto* plugins = lilv_world_get_all_plugins (world.get());
+
+    LILV_FOREACH (plugins, i, plugins)
+        uris.add (lilv_node_as_uri (lilv_plugin_get_uri (lilv_plugins_get (plugins, i))));
+
+    return uris;
+}
+
+/** The bundle from which a host that searches these folders, in this order, loads the plug-in
+    with this URI: where two bundles describe the same URI, the first one found wins. */
+juce::File bundleThatProvides (const juce::String& uri, const juce::StringArray& searchPaths)
+{
+    LilvWorldPtr world (lilv_world_new(), &lilv_world_free);
+
+    for (const auto& path : searchPaths)
+    {
+        LilvNodePtr value (lilv_new_string (world.get(), path.toRawUTF8()), &lilv_node_free);
+        lilv_world_set_option (world.get(), LILV_OPTION_LV2_PATH, value.get());
+        lilv_world_load_all (world.get());
+    }
+
+    LilvNodePtr node (lilv_new_uri (world.get(), uri.toRawUTF8()), &lilv_node_free);
+    const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world.get()), node.get());
+    return plugin != nullptr ? bundleFolderOf (plugin) : juce::File();
+}
+
+/** The LV2 plug-ins of the given bundle, as the format describes them. */
+juce::String findLV2Plugins (juce::AudioPluginFormat& format, const juce::File& bundle,
+                             juce::OwnedArray<juce::PluginDescription>& found)
+{
+    const auto folder = bundle.getParentDirectory().getFullPathName();
+    const juce::StringArray searchedInOrder { format.getDefaultLocationsToSearch().toStringWithSeparator (":"), folder };
+    format.searchPathsForPlugins (juce::FileSearchPath (folder), false, false);
+
+    for (const auto& uri : pluginUrisIn (bundle))
+    {
+        const auto provider = bundleThatProvides (uri, searchedInOrder);
+
+        if (provider != bundle)
+            return "<" + uri + "> of " + bundle.getFullPathName() + " is also in " + provider.getFullPathName()
+                 + ", which LV2 hosts load in its place; remove that copy to test this bundle";
+
+        format.findAllTypesForFile (found, uri);
+    }
+
+    return {};
+}
+
+/** The first plug-in of the given bundle, or null with the reason in whyNot. */
+std::unique_ptr<juce::PluginDescription> findPlugin (juce::AudioPluginFormatManager& formats, const juce::File& bundle,
+                                                     juce::String& whyNot)
 {
     for (auto* format : formats.getFormats())
     {
@@ -31,8 +107,10 @@ std::unique_ptr<juce::PluginDescription> findPlugin (juce::AudioPluginFormatMana
             if (bundle.getFileExtension() != ".lv2")
                 continue;
 
-            for (auto& uri : format->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false))
-                format->findAllTypesForFile (found, uri);
+            whyNot = findLV2Plugins (*format, bundle, found);
+
+            if (whyNot.isNotEmpty())
+                return {};
         }
         else if (format->fileMightContainThisPluginType (bundle.getFullPathName()))
         {
@@ -43,6 +121,7 @@ std::unique_ptr<juce::PluginDescription> findPlugin (juce::AudioPluginFormatMana
             return std::make_unique<juce::PluginDescription> (*found.getFirst());
     }
 
+    whyNot = "no plug-in found in " + bundle.getFullPathName();
     return {};
 }
 
@@ -144,10 +223,11 @@ int main (int argc, char** argv)
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
 
-    const auto description = findPlugin (formats, bundle);
+    juce::String whyNot;
+    const auto description = findPlugin (formats, bundle, whyNot);
 
     if (description == nullptr)
-        return fail ("no plug-in found in " + bundle.getFullPathName());
+        return fail (whyNot);
 
     juce::String error;
     auto plugin = formats.createPluginInstance (*description, 48000.0, 512, error);
