@@ -83,6 +83,10 @@ void OversampleDropdown::DropdownLookAndFeel::positionComboBoxText (juce::ComboB
     label.setBounds (2, 3, juce::jmax (box.getWidth() - box.getHeight() / 2 - 5, 0), box.getHeight() - 3);
     label.setJustificationType (juce::Justification::centred);
     label.setFont (getComboBoxFont (box));
+
+    // The label lies over part of the box and would show its own (default) cursor there. Every new
+    // label (the box makes one on each look-and-feel change) comes through here.
+    label.setMouseCursor (box.getMouseCursor());
 }
 
 juce::PopupMenu::Options OversampleDropdown::DropdownLookAndFeel::getOptionsForComboBoxPopupMenu (juce::ComboBox& box,

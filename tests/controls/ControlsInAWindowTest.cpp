@@ -11,8 +11,91 @@
 
 #include <gtest/gtest.h>
 
+// After JUCE's headers: Xlib's macros would clash with names there.
+#include <X11/Xlib.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/Xfixes.h>
+
 namespace
 {
+/** The pointer image that the X server shows, read over a connection of its own (XFixes, as a
+    screen recorder reads it), so that it is what a person sees, whoever set it. */
+class ServerCursor
+{
+public:
+    struct Image
+    {
+        int width = 0, height = 0, hotX = 0, hotY = 0;
+        std::vector<unsigned long> pixels;
+
+        bool operator== (const Image& other) const
+        {
+            return width == other.width && height == other.height && hotX == other.hotX && hotY == other.hotY
+                && pixels == other.pixels;
+        }
+    };
+
+    ServerCursor() : display (XOpenDisplay (nullptr)) {}
+
+    ~ServerCursor()
+    {
+        if (display == nullptr)
+            return;
+
+        if (handWindow != 0)
+            XDestroyWindow (display, handWindow);
+
+        if (hand != 0)
+            XFreeCursor (display, hand);
+
+        XCloseDisplay (display);
+    }
+
+    bool isOpen() const
+    {
+        int eventBase = 0, errorBase = 0;
+        return display != nullptr && XFixesQueryExtension (display, &eventBase, &errorBase);
+    }
+
+    Image current() const
+    {
+        Image image;
+
+        if (auto* shown = XFixesGetCursorImage (display))
+        {
+            image = { shown->width, shown->height, shown->xhot, shown->yhot,
+                      std::vector<unsigned long> (shown->pixels, shown->pixels + shown->width * shown->height) };
+            XFree (shown);
+        }
+
+        return image;
+    }
+
+    /** The X server's pointing hand, the cursor that a program asks for as XC_hand2: read over a
+        small window of this connection at the bottom right of the screen, with that cursor. */
+    Image pointingHand()
+    {
+        const auto screen = DefaultScreen (display);
+        const int x = DisplayWidth (display, screen) - 20, y = DisplayHeight (display, screen) - 20;
+
+        XSetWindowAttributes attributes {};
+        attributes.override_redirect = True;
+        hand = XCreateFontCursor (display, XC_hand2);
+        attributes.cursor = hand;
+        handWindow = XCreateWindow (display, RootWindow (display, screen), x, y, 16, 16, 0, CopyFromParent, InputOnly,
+                                    CopyFromParent, CWOverrideRedirect | CWCursor, &attributes);
+        XMapWindow (display, handWindow);
+        XWarpPointer (display, None, RootWindow (display, screen), 0, 0, 0, 0, x + 8, y + 8);
+        XSync (display, False);
+        return current();
+    }
+
+private:
+    Display* display = nullptr;
+    Window handWindow = 0;
+    Cursor hand = 0;
+};
+
 /** What the main view gives the two controls: the tweak panel, the drop-down and the hint labels. */
 struct Window : juce::Component
 {
@@ -151,4 +234,29 @@ TEST_F (ControlsInAWindowTest, ChoosingTheThirdListEntryOversamplesFourTimes)
     EXPECT_EQ (dropdown.getSelectedId(), 3);
     EXPECT_EQ (dropdown.getText(), "4x");
     EXPECT_TRUE (pumpUntil ([&] { return openList() == nullptr; }));
+}
+
+TEST_F (ControlsInAWindowTest, TheDropDownShowsThePointingHandOverItsWholeBox)
+{
+    ServerCursor cursor;
+    ASSERT_TRUE (cursor.isOpen()) << "needs the X server's XFixes extension";
+
+    const auto hand = cursor.pointingHand();
+    ASSERT_GT (hand.width, 0);
+
+    // The window's background keeps the display's default pointer, so the check can tell them apart.
+    ASSERT_TRUE (movePointerTo (window->getScreenPosition() + juce::Point<int> (260, 20)));
+    ASSERT_TRUE (pumpUntil ([&] { return ! (cursor.current() == hand); }));
+
+    // Points spread over the 21 x 19 box, inside and outside the text label that the box holds.
+    auto& dropdown = window->dropdown;
+    for (const int x : { 1, 5, 10, 15, 19 })
+    {
+        for (const int y : { 1, 9, 17 })
+        {
+            SCOPED_TRACE ("at (" + std::to_string (x) + ", " + std::to_string (y) + ") of the box");
+            ASSERT_TRUE (real->moveTo (dropdown, juce::Point<int> (x, y)));
+            EXPECT_TRUE (pumpUntil ([&] { return cursor.current() == hand; }));
+        }
+    }
 }
