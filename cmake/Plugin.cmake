@@ -63,6 +63,12 @@ target_compile_definitions(QUMA2
         JUCE_MODAL_LOOPS_PERMITTED=1
         JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
 
+# The Standalone offers JACK next to ALSA. JUCE loads libjack when the device list is built, so a
+# machine without JACK still starts it (without the JACK choice having any device).
+if(UNIX AND NOT APPLE)
+    target_compile_definitions(QUMA2 PUBLIC JUCE_JACK=1)
+endif()
+
 target_link_libraries(QUMA2
     PRIVATE
         juce::juce_audio_utils
