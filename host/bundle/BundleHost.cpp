@@ -55,7 +55,8 @@ juce::StringArray pluginUrisIn (const juce::File& bundle)
 }
 
 /** The bundle from which a host that searches these folders, in this order, loads the plug-in
-    with this URI: where two bundles describe the same URI, the first one found wins. */
+    with this URI: where two bundles describe the same URI, the first one found, unless a later
+    one declares a newer version. */
 juce::File bundleThatProvides (const juce::String& uri, const juce::StringArray& searchPaths)
 {
     LilvWorldPtr world (lilv_world_new(), &lilv_world_free);
@@ -72,7 +73,8 @@ juce::File bundleThatProvides (const juce::String& uri, const juce::StringArray&
     return plugin != nullptr ? bundleFolderOf (plugin) : juce::File();
 }
 
-/** The LV2 plug-ins of the given bundle, as the format describes them. */
+/** Adds the LV2 plug-ins of the given bundle, as the format describes them, to found. Returns
+    why not when a host would load one of them from another bundle, else an empty text. */
 juce::String findLV2Plugins (juce::AudioPluginFormat& format, const juce::File& bundle,
                              juce::OwnedArray<juce::PluginDescription>& found)
 {
