@@ -1,8 +1,11 @@
 // The editor in a real X window, operated from outside the process as a person would: xdotool
 // moves the pointer and presses the buttons, `import` captures what is on screen. Audio runs on a
 // thread of its own the whole time, as in a host. Run under xvfb-run; QUMA_EXPECT_OPENGL says
-// whether the X server offers GLX (1) or not (0), so that both painting paths are checked.
+// whether the window is to paint through OpenGL (1: GLX offered and QUMA_FORCE_OPENGL set) or in
+// software (0: no GLX, or Mesa's software rasterizer left to its default), so that both painting
+// paths are checked.
 #include "HostStandIn.h"
+#include "OpenGLChoice.h"
 #include "PluginEditor.h"
 #include "RealWindow.h"
 #include "TestSupport.h"
@@ -185,6 +188,14 @@ TEST_F (EditorWindowTest, PaintsThroughTheRightPathAndShowsSomethingOnScreen)
     EXPECT_EQ (image.getWidth(), 483);
     EXPECT_EQ (image.getHeight(), 598);
     EXPECT_GT (shareOfLitPixels (image), 0.05) << "the window stays black";
+}
+
+TEST_F (EditorWindowTest, ReadsTheRendererWhereTheServerOffersGLX)
+{
+    // These runs use Xvfb, where Mesa's software rasterizer draws whenever GLX is offered.
+    const auto renderer = OpenGLChoice::readRenderer();
+    EXPECT_EQ (renderer.isNotEmpty(), OpenGLChoice::serverHasGLX()) << renderer;
+    EXPECT_TRUE (OpenGLChoice::isSoftwareRenderer (renderer)) << renderer;
 }
 
 TEST_F (EditorWindowTest, DraggingThePadThumbSetsAmountAndWetDry)
