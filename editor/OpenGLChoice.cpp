@@ -6,6 +6,7 @@
  #include <X11/Xlib.h>
 
  #include <atomic>
+ #include <system_error>
  #include <thread>
 #endif
 
@@ -116,7 +117,7 @@ juce::String OpenGLChoice::readRenderer()
 {
     juce::String renderer;
 
-    std::thread probe ([&renderer]
+    const auto readOnOwnConnection = [&renderer]
     {
         auto* display = XOpenDisplay (nullptr);
 
@@ -137,9 +138,18 @@ juce::String OpenGLChoice::readRenderer()
             renderer = {};
 
         XCloseDisplay (display);
-    });
+    };
 
-    probe.join();
+    try
+    {
+        std::thread probe (readOnOwnConnection);
+        probe.join();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: without a renderer name the window paints in software.
+    }
+
     return renderer;
 }
 #endif
