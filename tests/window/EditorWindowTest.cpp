@@ -88,7 +88,8 @@ protected:
     float parameter (const char* id) { return host->getParameter (id); }
     TemplateEditorComponent& view() { return editor->getMainView(); }
 
-    /** Opens the editor as a top-level window on the X display and waits until it is shown. */
+    /** Opens the editor as a top-level window on the X display and waits until it is shown and
+        its pad painted. */
     void openWindow()
     {
         editor.reset (dynamic_cast<TemplateEffectAudioProcessorEditor*> (processor().createEditorIfNeeded()));
@@ -100,6 +101,11 @@ protected:
         ASSERT_NE (editor->getPeer(), nullptr);
         real = std::make_unique<RealWindow> (*editor);
         ASSERT_TRUE (real->waitUntilShown());
+
+        // A person points at the pad's thumb once they see it. The pad learns where its thumb is
+        // when it first paints, which in software can come after the window is shown; a pointer
+        // that arrived earlier would miss the thumb.
+        ASSERT_TRUE (real->waitFor ([this] { return view().joystick.thumbCentre != juce::Point<float>(); }));
     }
 
     /** Screen coordinates of a point of the main view's 520 x 644 layout. */
