@@ -1,10 +1,8 @@
 #include "PluginEditor.h"
 
-#include <cmath>
+#include "OpenGLChoice.h"
 
-#if JUCE_LINUX || JUCE_BSD
- #include <X11/Xlib.h>
-#endif
+#include <cmath>
 
 const juce::Identifier TemplateEffectAudioProcessorEditor::SCALE_ID ("scale_fac_id");
 
@@ -26,17 +24,10 @@ bool TemplateEffectAudioProcessorEditor::canUseOpenGL()
             return false;
 
        #if JUCE_LINUX || JUCE_BSD
-        // JUCE's render thread has no way back when GLX is missing (it crashes while setting up
-        // the context), so ask the X server first, on a connection of our own.
-        auto* display = XOpenDisplay (nullptr);
-
-        if (display == nullptr)
-            return false;
-
-        int opcode = 0, firstEvent = 0, firstError = 0;
-        const bool hasGLX = XQueryExtension (display, "GLX", &opcode, &firstEvent, &firstError) != 0;
-        XCloseDisplay (display);
-        return hasGLX;
+        return OpenGLChoice::shouldUseOpenGL (OpenGLChoice::serverHasGLX(),
+                                              juce::SystemStats::getEnvironmentVariable (OpenGLChoice::forceSwitchName, {}),
+                                              juce::SystemStats::getEnvironmentVariable ("LIBGL_ALWAYS_SOFTWARE", {}),
+                                              OpenGLChoice::readRenderer);
        #else
         return true;
        #endif

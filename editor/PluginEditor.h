@@ -26,8 +26,8 @@ public:
     fixed aspect ratio; the scale lives in the parameter state under SCALE_ID, so it travels with
     projects and presets. Every 33 ms the main view is refreshed from the processor.
 
-    Painting goes through an OpenGL context when the display can serve one (see
-    canUseOpenGL()); otherwise the framework's software renderer paints the window.
+    Painting goes through an OpenGL context where a graphics card draws (see canUseOpenGL());
+    otherwise the framework's software renderer paints the window.
 */
 class TemplateEffectAudioProcessorEditor : public juce::AudioProcessorEditor,
                                            public juce::Timer,
@@ -45,9 +45,10 @@ public:
 
     static const juce::Identifier SCALE_ID;
 
-    /** True when an OpenGL context can be attached safely: the X display offers GLX and a
-        primary display exists. Without it JUCE's render thread would crash, so the window then
-        paints in software. Decided once per process. */
+    /** True when the window paints through an OpenGL context: a primary display exists, the X
+        display offers GLX (without it JUCE's render thread would crash) and its renderer is not
+        a software rasterizer, unless QUMA_FORCE_OPENGL asks for OpenGL anyway (see OpenGLChoice).
+        Otherwise the window paints in software. Decided once per process. */
     static bool canUseOpenGL();
 
     /** Whether this window paints through OpenGL (the context is attached), and how many frames

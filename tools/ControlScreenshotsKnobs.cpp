@@ -10,54 +10,14 @@
 #include <BinaryData.h>
 
 #include <array>
-#include <cstdlib>
 
 namespace
 {
-/** Points the data folder at a fresh temporary one while it lives, so that the processors made
-    here start from the factory defaults and never touch the user's settings or presets. */
-class TemporaryDataFolder
-{
-public:
-    TemporaryDataFolder()
-        : previous (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})),
-          hadPrevious (std::getenv ("XDG_DATA_HOME") != nullptr)
-    {
-        folder.createDirectory();
-        setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryDataFolder()
-    {
-        if (hadPrevious)
-            setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
-        else
-            unsetenv ("XDG_DATA_HOME");
-
-        folder.deleteRecursively();
-    }
-
-private:
-    juce::File folder { juce::File::createTempFile ("quma-screenshots") };
-    juce::String previous;
-    bool hadPrevious;
-};
-
 juce::Font galano (float height)
 {
     return juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::GalanoGrotesqueRegular_otf,
                                                                 (size_t) BinaryData::GalanoGrotesqueRegular_otfSize))
         .withHeight (height);
-}
-
-juce::MouseEvent pointerAt (juce::Component& c)
-{
-    const auto centre = c.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {},
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &c, &c, now, centre, now, 0, false);
 }
 
 void setAllNormalised (TemplateEffectAudioProcessor& processor, std::initializer_list<const char*> ids, float value)

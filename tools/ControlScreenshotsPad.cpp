@@ -12,7 +12,6 @@
 
 #include <BinaryData.h>
 
-#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -235,18 +234,6 @@ bool savePadAndOverlayScreenshots (const juce::File& outDir)
 {
     // The processors behind these pictures keep their settings in a throw-away data folder, not
     // in the user's own.
-    const juce::TemporaryFile dataFolder;
-    dataFolder.getFile().createDirectory();
-    const auto previousDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    setenv ("XDG_DATA_HOME", dataFolder.getFile().getFullPathName().toRawUTF8(), 1);
-
-    const auto ok = savePictures (outDir);
-
-    if (previousDataHome.isEmpty())
-        unsetenv ("XDG_DATA_HOME");
-    else
-        setenv ("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
-
-    dataFolder.getFile().deleteRecursively();
-    return ok;
+    const TemporaryDataFolder dataFolder;
+    return savePictures (outDir);
 }

@@ -6,7 +6,6 @@
 #include "Screenshots.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
@@ -67,10 +66,7 @@ struct Shot
 
 bool saveEditorScreenshots (const juce::File& outDir)
 {
-    const auto dataFolder = juce::File::createTempFile ("quma-screenshots");
-    dataFolder.createDirectory();
-    const auto previousDataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
-    setenv ("XDG_DATA_HOME", dataFolder.getFullPathName().toRawUTF8(), 1);
+    const TemporaryDataFolder dataFolder;
 
     const Shot shots[] = {
         { "editor.png", 0.93, {}, {} },
@@ -113,10 +109,5 @@ bool saveEditorScreenshots (const juce::File& outDir)
         editor.reset();
     }
 
-    if (previousDataHome.isEmpty())
-        unsetenv ("XDG_DATA_HOME");
-    else
-        setenv ("XDG_DATA_HOME", previousDataHome.toRawUTF8(), 1);
-    dataFolder.deleteRecursively();
     return ok;
 }

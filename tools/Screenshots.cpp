@@ -1,10 +1,15 @@
 #include "Screenshots.h"
 
+#include <cstdlib>
 #include <iostream>
 
 bool saveScreenshot (juce::Component& component, float scale, const juce::File& file)
 {
-    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+    return saveImage (component.createComponentSnapshot (component.getLocalBounds(), true, scale), file);
+}
+
+bool saveImage (const juce::Image& image, const juce::File& file)
+{
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat png;
@@ -14,4 +19,33 @@ bool saveScreenshot (juce::Component& component, float scale, const juce::File& 
     std::cout << (ok ? "wrote " : "FAILED ") << file.getFullPathName() << " (" << image.getWidth() << " x "
               << image.getHeight() << ")" << std::endl;
     return ok;
+}
+
+juce::MouseEvent pointerAt (juce::Component& c)
+{
+    const auto centre = c.getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, {},
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &c, &c, now, centre, now, 0, false);
+}
+
+TemporaryDataFolder::TemporaryDataFolder()
+    : folder (juce::File::createTempFile ("quma-screenshots")),
+      previous (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})),
+      hadPrevious (std::getenv ("XDG_DATA_HOME") != nullptr)
+{
+    folder.createDirectory();
+    setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
+}
+
+TemporaryDataFolder::~TemporaryDataFolder()
+{
+    if (hadPrevious)
+        setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
+    else
+        unsetenv ("XDG_DATA_HOME");
+
+    folder.deleteRecursively();
 }

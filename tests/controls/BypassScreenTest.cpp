@@ -2,8 +2,11 @@
 #include "BypassScreen.h"
 #include "ControlTestSupport.h"
 #include "OpenBypass.h"
+#include "PaintedImages.h"
+#include "SyntheticMouse.h"
 
 using namespace ControlTests;
+using PaintedImages::paintToImage;
 
 TEST (BypassScreen, AClickAnywhereTurnsBypassOff)
 {
@@ -15,7 +18,7 @@ TEST (BypassScreen, AClickAnywhereTurnsBypassOff)
     for (auto p : { juce::Point<float> (1, 1), juce::Point<float> (260, 322), juce::Point<float> (519, 643) })
     {
         processor->parameterManager.setRawValue ("bypass", 1.0f);
-        Pointer { overlay }.click (p);
+        SyntheticMouse (overlay).click (p);
         EXPECT_EQ (raw (*processor, "bypass"), 0.0f) << p.toString();
     }
 }
@@ -59,7 +62,7 @@ TEST (OpenBypass, HoverShowsTheHintAndAClickTurnsBypassOn)
     logo.setSize (84, 54);
     EXPECT_EQ (logo.getProperties()[ParameterManager::COMPONENT_PARAM_ID].toString(), "bypass");
 
-    Pointer pointer { logo };
+    SyntheticMouse pointer (logo);
     logo.mouseEnter (pointer.at ({ 40, 27 }));
     EXPECT_EQ (hint->getText(), "bypass plugin");
     logo.mouseExit (pointer.at ({ 90, 27 }));

@@ -2,8 +2,11 @@
 // timer unless a run is under way.
 #include "CalibrateButton.h"
 #include "ControlTestSupport.h"
+#include "PaintedImages.h"
+#include "SyntheticMouse.h"
 
 using namespace ControlTests;
+using PaintedImages::paintToImage;
 
 namespace
 {
@@ -34,7 +37,7 @@ struct ButtonWithEditorClick
 
     void click()
     {
-        Pointer { button }.click ({ 40.0f, 14.0f });
+        SyntheticMouse (button).click ({ 40.0f, 14.0f });
     }
 
     CalibrateButton button;

@@ -1,5 +1,6 @@
-// Shared by the control tests: a real processor, synthetic mouse events delivered to real
-// components, headless painting, and a probe that sees every repaint request of a component.
+// Shared by the control tests: a real processor, a probe that sees every repaint request of a
+// component, and a counter of change gestures. (Mouse events and headless painting come from
+// SyntheticMouse.h and PaintedImages.h, shared by all tests.)
 #pragma once
 
 #include "PluginProcessor.h"
@@ -11,7 +12,6 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -27,56 +27,6 @@ inline std::unique_ptr<TemplateEffectAudioProcessor> makeProcessor()
 inline float raw (TemplateEffectAudioProcessor& p, const juce::String& id)
 {
     return p.parameterManager.apvts->getRawParameterValue (id)->load();
-}
-
-/** Builds mouse events for one component as a pointer at `position` (component coordinates)
-    would produce them; `downAt` is where the current press began. */
-struct Pointer
-{
-    juce::Component& target;
-
-    juce::MouseEvent at (juce::Point<float> position, juce::ModifierKeys mods = {}, int clicks = 1,
-                         std::optional<juce::Point<float>> downAt = std::nullopt) const
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &target, &target, now, downAt.value_or (position), now, clicks,
-                                 downAt.has_value() && *downAt != position);
-    }
-
-    void press (juce::Point<float> p, juce::ModifierKeys mods = {})
-    {
-        downPosition = p;
-        target.mouseDown (at (p, mods.withFlags (juce::ModifierKeys::leftButtonModifier)));
-    }
-
-    void drag (juce::Point<float> p, juce::ModifierKeys mods = {})
-    {
-        target.mouseDrag (at (p, mods.withFlags (juce::ModifierKeys::leftButtonModifier), 1, downPosition));
-    }
-
-    void release (juce::Point<float> p, juce::ModifierKeys mods = {})
-    {
-        target.mouseUp (at (p, mods, 1, downPosition));
-    }
-
-    void click (juce::Point<float> p, juce::ModifierKeys mods = {})
-    {
-        press (p, mods);
-        release (p, mods);
-    }
-
-    juce::Point<float> downPosition {};
-};
-
-/** Paints a component (and its children) into a transparent ARGB image at scale 1. */
-inline juce::Image paintToImage (juce::Component& c)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true);
-    juce::Graphics g (image);
-    c.paintEntireComponent (g, false);
-    return image;
 }
 
 /** Installed as a component's cached image, it sees every repaint request of the component

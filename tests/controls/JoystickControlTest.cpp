@@ -2,9 +2,12 @@
 // modifier keys, double-clicks and hovers on a real pad bound to a real processor.
 #include "ControlTestSupport.h"
 #include "JoystickControl.h"
+#include "PaintedImages.h"
+#include "SyntheticMouse.h"
 #include "ZuboAudioColours.h"
 
 using namespace ControlTests;
+using PaintedImages::paintToImage;
 
 namespace
 {
@@ -103,7 +106,7 @@ TEST_F (PadTest, PressGrabsTheThumbWithinTenPixelsOrAnywhereWithControl)
     {
         SCOPED_TRACE (juce::String (c.dx) + "," + juce::String (c.dy) + " mods " + juce::String (c.mods.getRawFlags()));
         setValues (50.0f, 50.0f);
-        Pointer pointer { *pad };
+        SyntheticMouse pointer (*pad);
         const auto p = pad->thumbCentre + juce::Point<float> (c.dx, c.dy);
         pointer.press (p, c.mods);
 
@@ -134,7 +137,7 @@ TEST_F (PadTest, WholePixelPositionsMapToPercent)
     {
         SCOPED_TRACE (c.position);
         reports.clear();
-        Pointer pointer { *pad };
+        SyntheticMouse pointer (*pad);
         // Horizontal: x is the amount. Vertical: y counts from the top, so wet-dry is mirrored.
         pointer.press ({ (float) c.position, (float) (370 - c.position) }, ctrl);
         EXPECT_NEAR (amount(), c.value, 1.0e-4f);
@@ -168,10 +171,10 @@ TEST_F (PadTest, ModifierKeysHoldOneAxisOnEitherKeyboard)
         pad->modifierRoles = JoystickControl::modifierRolesFor (c.mac);
         setValues (50.0f, 50.0f);
 
-        Pointer pointer { *pad };
+        SyntheticMouse pointer (*pad);
         pointer.press (pad->thumbCentre);
         const auto amountBefore = amount(), wetDryBefore = wetDry();
-        pointer.drag ({ 80.0f, 300.0f }, c.mods);
+        pointer.dragTo ({ 80.0f, 300.0f }, c.mods);
 
         EXPECT_EQ (amount() != amountBefore, c.movesAmount);
         EXPECT_EQ (wetDry() != wetDryBefore, c.movesWetDry);
@@ -183,13 +186,13 @@ TEST_F (PadTest, ModifierKeysHoldOneAxisOnEitherKeyboard)
 
 TEST_F (PadTest, ControlPressAnywhereThenControlDragMovesOnlyTheAmount)
 {
-    Pointer pointer { *pad };
+    SyntheticMouse pointer (*pad);
     pointer.press ({ 300.0f, 60.0f }, ctrl);
     const auto heldWetDry = wetDry();
     EXPECT_GT (amount(), 80.0f);
     EXPECT_GT (heldWetDry, 80.0f);
 
-    pointer.drag ({ 40.0f, 330.0f }, ctrl);
+    pointer.dragTo ({ 40.0f, 330.0f }, ctrl);
     EXPECT_LT (amount(), 10.0f);
     EXPECT_EQ (wetDry(), heldWetDry);
     pointer.release ({ 40.0f, 330.0f });
@@ -202,11 +205,11 @@ TEST_F (PadTest, OnlyAGrabbingPressSendsOneGesturePerParameter)
     GestureCounter gestures ({ x, y });
     const std::vector<int> both { x->getParameterIndex(), y->getParameterIndex() };
 
-    Pointer pointer { *pad };
+    SyntheticMouse pointer (*pad);
     pointer.press (pad->thumbCentre);
     EXPECT_EQ (gestures.begins, both);
-    pointer.drag ({ 100.0f, 100.0f });
-    pointer.drag ({ 120.0f, 140.0f });
+    pointer.dragTo ({ 100.0f, 100.0f });
+    pointer.dragTo ({ 120.0f, 140.0f });
     pointer.release ({ 120.0f, 140.0f });
     EXPECT_EQ (gestures.ends, both);
 
@@ -235,7 +238,7 @@ TEST_F (PadTest, DoubleClickOnTheThumbResetsToTheRecordsDefaults)
         GestureCounter gestures ({ x, y });
 
         const auto p = c.onThumb ? pad->thumbCentre : juce::Point<float> (300.0f, 300.0f);
-        pad->mouseDoubleClick (Pointer { *pad }.at (p, {}, 2));
+        pad->mouseDoubleClick (SyntheticMouse (*pad).at (p, {}, 2));
 
         EXPECT_EQ (amount(), c.amount);
         EXPECT_EQ (wetDry(), c.wetDry);
@@ -249,9 +252,9 @@ TEST_F (PadTest, SoloFreezesWetDry)
     pad->soloActive = true;
     paintPad();
 
-    Pointer pointer { *pad };
+    SyntheticMouse pointer (*pad);
     pointer.press (pad->thumbCentre);
-    pointer.drag ({ 300.0f, 300.0f });
+    pointer.dragTo ({ 300.0f, 300.0f });
 
     EXPECT_GT (amount(), 80.0f);
     EXPECT_EQ (wetDry(), 70.0f);
@@ -262,7 +265,7 @@ TEST_F (PadTest, SoloFreezesWetDry)
 TEST_F (PadTest, HoveringTheThumbShowsTheValuesAndTheHint)
 {
     setValues (42.0f, 61.0f);
-    Pointer pointer { *pad };
+    SyntheticMouse pointer (*pad);
 
     pad->mouseMove (pointer.at (pad->thumbCentre + juce::Point<float> (3.0f, 0.0f)));
     EXPECT_TRUE (pad->hovered);
@@ -294,7 +297,7 @@ TEST_F (PadTest, PressAndReleaseGoOnToTheParent)
     parent.addAndMakeVisible (*pad);
     pad->setTopLeftPosition (75, 149);
 
-    Pointer pointer { *pad };
+    SyntheticMouse pointer (*pad);
     pointer.click ({ 300.0f, 20.0f });
     pointer.click (pad->thumbCentre);
 

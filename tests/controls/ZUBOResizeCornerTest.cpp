@@ -1,9 +1,12 @@
 // The resize corner: dragging it resizes the editor within its constrainer; a double-click goes
 // on to the parent; nothing is painted.
 #include "ControlTestSupport.h"
+#include "PaintedImages.h"
+#include "SyntheticMouse.h"
 #include "ZUBOResizeCorner.h"
 
 using namespace ControlTests;
+using PaintedImages::paintToImage;
 
 TEST (ZUBOResizeCorner, DragResizesWithinTheLimitsAndDoubleClickGoesToTheParent)
 {
@@ -28,9 +31,9 @@ TEST (ZUBOResizeCorner, DragResizesWithinTheLimitsAndDoubleClickGoesToTheParent)
     {
         editor.setSize (520, 644);
         corner.setBounds (504, 628, 16, 16);
-        Pointer pointer { corner };
+        SyntheticMouse pointer (corner);
         pointer.press ({ 8, 8 });
-        pointer.drag ({ 8 + c.dx, 8 + c.dy });
+        pointer.dragTo ({ 8 + c.dx, 8 + c.dy });
         pointer.release ({ 8 + c.dx, 8 + c.dy });
         EXPECT_EQ (editor.getWidth(), c.w);
         EXPECT_EQ (editor.getHeight(), c.h);
@@ -38,7 +41,7 @@ TEST (ZUBOResizeCorner, DragResizesWithinTheLimitsAndDoubleClickGoesToTheParent)
 
     editor.setSize (520, 644);
     corner.setBounds (504, 628, 16, 16);
-    corner.mouseDoubleClick (Pointer { corner }.at ({ 4, 5 }, {}, 2));
+    corner.mouseDoubleClick (SyntheticMouse (corner).at ({ 4, 5 }, {}, 2));
     ASSERT_EQ (editor.doubleClicks.size(), 1u);
     EXPECT_EQ (editor.doubleClicks[0], juce::Point<float> (508, 633));
 

@@ -3,31 +3,46 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Mouse events made up in the test and handed straight to a component's callbacks, the way a
-    real pointer would deliver them: a press, drags measured from the press, a release, double
-    clicks, entering and leaving. Positions are in the component's own coordinates. */
+    real pointer would deliver them: a press, drags measured from the press, a release, clicks and
+    double clicks, entering and leaving. Positions are in the component's own coordinates; the
+    left button is the one pressed, `extra` adds modifier keys. */
 class SyntheticMouse
 {
 public:
     explicit SyntheticMouse (juce::Component& target) : component (target) {}
 
-    void enter (juce::Point<float> at = {})  { component.mouseEnter (event (at, {}, 0, false)); }
-    void exit (juce::Point<float> at = {})   { component.mouseExit (event (at, {}, 0, false)); }
+    void enter (juce::Point<float> position = {})  { component.mouseEnter (at (position)); }
+    void exit (juce::Point<float> position = {})   { component.mouseExit (at (position)); }
 
-    void press (juce::Point<float> at, juce::ModifierKeys extra = {})
+    /** An event at `position` with no button held and no press under way, e.g. for mouseMove or
+        (with two clicks) for mouseDoubleClick. */
+    juce::MouseEvent at (juce::Point<float> position, juce::ModifierKeys mods = {}, int clicks = 0) const
     {
-        downPosition = at;
+        return event (position, mods, clicks, position, false);
+    }
+
+    void press (juce::Point<float> position, juce::ModifierKeys extra = {})
+    {
+        downPosition = position;
         downTime = juce::Time::getCurrentTime();
-        component.mouseDown (event (at, buttons (extra), 1, false));
+        component.mouseDown (event (position, buttons (extra), 1, downPosition, false));
     }
 
-    void dragTo (juce::Point<float> at, juce::ModifierKeys extra = {})
+    void dragTo (juce::Point<float> position, juce::ModifierKeys extra = {})
     {
-        component.mouseDrag (event (at, buttons (extra), 1, true));
+        component.mouseDrag (event (position, buttons (extra), 1, downPosition, true));
     }
 
-    void release (juce::Point<float> at)
+    /** As the framework delivers it, the release still names the button that went up. */
+    void release (juce::Point<float> position, juce::ModifierKeys extra = {})
     {
-        component.mouseUp (event (at, juce::ModifierKeys::leftButtonModifier, 1, at != downPosition));
+        component.mouseUp (event (position, buttons (extra), 1, downPosition, position != downPosition));
+    }
+
+    void click (juce::Point<float> position, juce::ModifierKeys extra = {})
+    {
+        press (position, extra);
+        release (position, extra);
     }
 
     /** Press, drag by `offset` and release. */
@@ -35,14 +50,13 @@ public:
     {
         press (from, extra);
         dragTo (from + offset, extra);
-        release (from + offset);
+        release (from + offset, extra);
     }
 
-    void doubleClick (juce::Point<float> at)
+    void doubleClick (juce::Point<float> position)
     {
-        press (at);
-        release (at);
-        component.mouseDoubleClick (event (at, juce::ModifierKeys::leftButtonModifier, 2, false));
+        click (position);
+        component.mouseDoubleClick (event (position, buttons ({}), 2, position, false));
     }
 
 private:
@@ -51,16 +65,17 @@ private:
         return extra.withFlags (juce::ModifierKeys::leftButtonModifier);
     }
 
-    juce::MouseEvent event (juce::Point<float> at, juce::ModifierKeys mods, int clicks, bool dragged) const
+    juce::MouseEvent event (juce::Point<float> position, juce::ModifierKeys mods, int clicks,
+                            juce::Point<float> pressedAt, bool dragged) const
     {
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, mods,
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
                                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                  juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                                  juce::MouseInputSource::defaultTiltY, &component, &component,
-                                 juce::Time::getCurrentTime(), downPosition, downTime, clicks, dragged);
+                                 juce::Time::getCurrentTime(), pressedAt, downTime, clicks, dragged);
     }
 
     juce::Component& component;
     juce::Point<float> downPosition;
-    juce::Time downTime;
+    juce::Time downTime = juce::Time::getCurrentTime();
 };

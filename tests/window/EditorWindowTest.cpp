@@ -1,8 +1,11 @@
 // The editor in a real X window, operated from outside the process as a person would: xdotool
 // moves the pointer and presses the buttons, `import` captures what is on screen. Audio runs on a
 // thread of its own the whole time, as in a host. Run under xvfb-run; QUMA_EXPECT_OPENGL says
-// whether the X server offers GLX (1) or not (0), so that both painting paths are checked.
+// whether the window is to paint through OpenGL (1: GLX offered and QUMA_FORCE_OPENGL set) or in
+// software (0: no GLX, or Mesa's software rasterizer left to its default), so that both painting
+// paths are checked.
 #include "HostStandIn.h"
+#include "OpenGLChoice.h"
 #include "PluginEditor.h"
 #include "RealWindow.h"
 #include "TestSupport.h"
@@ -85,7 +88,8 @@ protected:
     float parameter (const char* id) { return host->getParameter (id); }
     TemplateEditorComponent& view() { return editor->getMainView(); }
 
-    /** Opens the editor as a top-level window on the X display and waits until it is shown. */
+    /** Opens the editor as a top-level window on the X display and waits until it is shown and
+        its pad painted. */
     void openWindow()
     {
         editor.reset (dynamic_cast<TemplateEffectAudioProcessorEditor*> (processor().createEditorIfNeeded()));
@@ -97,6 +101,11 @@ protected:
         ASSERT_NE (editor->getPeer(), nullptr);
         real = std::make_unique<RealWindow> (*editor);
         ASSERT_TRUE (real->waitUntilShown());
+
+        // A person points at the pad's thumb once they see it. The pad learns where its thumb is
+        // when it first paints, which in software can come after the window is shown; a pointer
+        // that arrived earlier would miss the thumb.
+        ASSERT_TRUE (real->waitFor ([this] { return view().joystick.thumbCentre != juce::Point<float>(); }));
     }
 
     /** Screen coordinates of a point of the main view's 520 x 644 layout. */
@@ -185,6 +194,14 @@ TEST_F (EditorWindowTest, PaintsThroughTheRightPathAndShowsSomethingOnScreen)
     EXPECT_EQ (image.getWidth(), 483);
     EXPECT_EQ (image.getHeight(), 598);
     EXPECT_GT (shareOfLitPixels (image), 0.05) << "the window stays black";
+}
+
+TEST_F (EditorWindowTest, ReadsTheRendererWhereTheServerOffersGLX)
+{
+    // These runs use Xvfb, where Mesa's software rasterizer draws whenever GLX is offered.
+    const auto renderer = OpenGLChoice::readRenderer();
+    EXPECT_EQ (renderer.isNotEmpty(), OpenGLChoice::serverHasGLX()) << renderer;
+    EXPECT_TRUE (OpenGLChoice::isSoftwareRenderer (renderer)) << renderer;
 }
 
 TEST_F (EditorWindowTest, DraggingThePadThumbSetsAmountAndWetDry)

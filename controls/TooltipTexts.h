@@ -9,7 +9,8 @@
 
     Keys and texts are UTF-8. The table is filled during static initialisation and never changed
     afterwards; the editor looks texts up by key while it builds its controls and on its refresh
-    tick (message thread only). Indexing a missing key yields an empty text, as std::map does.
+    tick, and the pad and the logo take theirs as the default of their hint (message thread
+    only). Indexing a missing key yields an empty text, as std::map does.
 */
 extern std::map<std::string, std::string> TooltipTexts;
 
