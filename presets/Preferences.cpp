@@ -268,6 +268,7 @@ private:
     size_t pos = 0;
     bool ok = true;
 };
+
 /** The file at the end of any chain of symbolic links, or the file itself. */
 juce::File followLinks (const juce::File& file)
 {

@@ -367,7 +367,8 @@ TEST (Preferences, ASettingsFileThatIsALinkIsSavedThroughIt)
         preferences.tree.appendChild (storedState (0.6f), nullptr);
 
         EXPECT_TRUE (file.isSymbolicLink());
-        EXPECT_EQ (std::filesystem::read_symlink (file.getFullPathName().toStdString()).string(), linkText.toStdString());
+        std::error_code notALink;
+        EXPECT_EQ (std::filesystem::read_symlink (file.getFullPathName().toStdString(), notALink).string(), linkText.toStdString());
         if (c.twoLinks)
         {
             EXPECT_TRUE (linkTarget.isSymbolicLink());
