@@ -1,10 +1,25 @@
 #include "PluginEditor.h"
+#include "OutsideNumbers.h"
 
 #include "OpenGLChoice.h"
 
 #include <cmath>
+#include <limits>
 
 const juce::Identifier TemplateEffectAudioProcessorEditor::SCALE_ID ("scale_fac_id");
+
+namespace
+{
+/** The scale entry as a number; NaN (which the clamping turns into a size within the limits)
+    when the entry holds text that the number reader cannot read safely. */
+float readScale (const juce::var& entry)
+{
+    if (entry.isString() && OutsideNumbers::hasOverlongExponent (entry.toString()))
+        return std::numeric_limits<float>::quiet_NaN();
+
+    return (float) (double) entry;
+}
+}
 
 void MyGLRenderer::renderOpenGL()
 {
@@ -63,7 +78,7 @@ TemplateEffectAudioProcessorEditor::TemplateEffectAudioProcessorEditor (Template
     float scale;
     {
         const juce::ScopedLock locked (audioProcessor.stateLock);
-        scale = clampScale ((float) (double) audioProcessor.parameterManager.apvts->state.getProperty (SCALE_ID, (double) 0.93f));
+        scale = clampScale (readScale (audioProcessor.parameterManager.apvts->state.getProperty (SCALE_ID, (double) 0.93f)));
     }
 
     setResizable (true, false);
@@ -129,7 +144,7 @@ void TemplateEffectAudioProcessorEditor::valueTreePropertyChanged (juce::ValueTr
     // (rounded) answer to a resize and leaves the size alone (following it would narrow the
     // window by a pixel: 483 x 598 would become 482 x 598); the window's scale is stored again
     // instead, as the resize would have done.
-    auto scale = (float) (double) tree.getProperty (SCALE_ID);
+    auto scale = readScale (tree.getProperty (SCALE_ID));
 
     // A value from a loaded state can be anything; one that is not a number, or so large that
     // the size would not fit an int, is clamped at once (the outcome is the same, one step

@@ -28,6 +28,17 @@ juce::var fuzzedValue (FuzzedDataProvider& input)
     }
 }
 
+/** Delivers every message that the editor posted (repaints, async updates) up to now, as the
+    message loop of a host would, so that they do not pile up from one input to the next. */
+void dispatchQueuedMessages()
+{
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+
+    while (! *done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+}
+
 void checkWithinLimits (TemplateEffectAudioProcessor& processor, juce::Component& window)
 {
     const auto scale = (double) processor.parameterManager.apvts->state.getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID);
@@ -75,5 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // into the state sizes the window within its limits again.
     state.setProperty ("scale_fac_id", fuzzedValue (input), nullptr);
     checkWithinLimits (processor, window);
+
+    editor.reset();
+    dispatchQueuedMessages();
     return 0;
 }

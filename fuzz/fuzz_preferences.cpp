@@ -1,43 +1,31 @@
-// Fuzzes the settings file reader: every input becomes the content of a settings file, and a
+// Fuzzes the settings file reader: every input becomes the content of the settings file, and a
 // Preferences object is built from it. Whatever the bytes, construction must neither crash,
 // hang, nor reserve absurd amounts of memory, and the tree must end up of type "preferences".
-#include "Preferences.h"
-
-#include <juce_events/juce_events.h>
+// Then a plug-in instance starts from the settings that were written (it applies the stored
+// default state, if they hold one) and processes a block, which must come out as numbers.
+#include "FuzzProcessor.h"
+#include "PlatformPaths.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 namespace
 {
-struct FuzzEnvironment
+struct PreferencesFuzzEnvironment : FuzzEnvironment
 {
-    FuzzEnvironment()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getChildFile ("quma-fuzz-preferences-" + juce::String (juce::Time::currentTimeMillis())
-                                     + "-" + juce::String (juce::Random::getSystemRandom().nextInt())))
-    {
-        folder.createDirectory();
-    }
-
-    ~FuzzEnvironment() { folder.deleteRecursively(); }
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    const juce::File folder;
+    // JUCE's list of objects deleted at shutdown comes into being with the first instance; made
+    // while this environment is still being built, it outlives the environment, which shuts
+    // JUCE down and empties it.
+    PreferencesFuzzEnvironment() { TemplateEffectAudioProcessor first; }
 };
-
-FuzzEnvironment& environment()
-{
-    static FuzzEnvironment env;
-    return env;
 }
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    const auto file = environment().folder.getChildFile ("settings.pref");
+    static PreferencesFuzzEnvironment environment;
+    const auto file = PlatformPaths::getSettingsFile();
 
-    if (! file.replaceWithData (data, size))
+    if (! file.getParentDirectory().createDirectory() || ! file.replaceWithData (data, size))
         return 0;
 
     {
@@ -58,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
         if (written != expected.getMemoryBlock())
             std::abort();
+    }
+
+    {
+        TemplateEffectAudioProcessor processor;
+        prepareForFuzzing (processor);
+        processBlockAndCheck (processor);
     }
 
     return 0;

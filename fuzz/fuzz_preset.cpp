@@ -1,4 +1,4 @@
-// Preset files: any bytes handed to the preset-load callback.
+// Preset files: any bytes handed to the preset-load callback, then a block of audio.
 #include "FuzzProcessor.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // A preset never changes the oversampling setting.
     if (processor.parameterManager.apvts->getRawParameterValue ("oversampleId")->load() != oversampling)
         std::abort();
+
+    processBlockAndCheck (processor);
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);

@@ -1,4 +1,4 @@
-// Host chunks: any bytes handed to setStateInformation.
+// Host chunks: any bytes handed to setStateInformation, then a block of audio.
 #include "FuzzProcessor.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -11,6 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // A rejected blob leaves the state exactly as it was.
     if (! isAcceptedBlob (data, size) && stateText (processor) != before)
         std::abort();
+
+    processBlockAndCheck (processor);
 
     juce::MemoryBlock saved;
     processor.getStateInformation (saved);

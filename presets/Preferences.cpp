@@ -268,6 +268,14 @@ private:
     size_t pos = 0;
     bool ok = true;
 };
+
+/** The file at the end of any chain of symbolic links, or the file itself. */
+juce::File followLinks (const juce::File& file)
+{
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
+    return error ? file : juce::File (juce::String::fromUTF8 (resolved.c_str()));
+}
 } // namespace
 
 Preferences::Preferences (const juce::File& file)
@@ -324,10 +332,14 @@ void Preferences::saveToDisk()
 
     const juce::ScopedReadLock sl (lock);
 
+    // A settings file that is a symbolic link (as dot-file managers make) is saved through it:
+    // the file it leads to gets the new content, and the link stays a link.
+    const auto target = followLinks (settingsFile);
+
     // The new content goes into a file of its own beside the old one, which is then renamed
     // over it in one step: a save cut short (a crash, a full disk) leaves the old file as it
     // was, and two instances saving at once leave one whole file, never a mix of both.
-    const juce::TemporaryFile temporary (settingsFile, juce::TemporaryFile::useHiddenFile);
+    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
     {
         juce::FileOutputStream out (temporary.getFile(), 16384);
@@ -344,7 +356,7 @@ void Preferences::saveToDisk()
 
     // The settings file keeps the access rights it had.
     std::error_code error;
-    const auto rights = std::filesystem::status (settingsFile.getFullPathName().toStdString(), error).permissions();
+    const auto rights = std::filesystem::status (target.getFullPathName().toStdString(), error).permissions();
 
     if (! error)
         std::filesystem::permissions (temporary.getFile().getFullPathName().toStdString(), rights, error);

@@ -1,4 +1,7 @@
 #include "ParameterManager.h"
+#include "OutsideNumbers.h"
+
+#include <cmath>
 
 const juce::Identifier ParameterManager::COMPONENT_PARAM_ID ("COMPONENT_PARAM_ID");
 
@@ -24,8 +27,11 @@ void ParameterManager::addParam (ParamData data)
 {
     jassert (apvts == nullptr);
 
+    // A text that gives no usable number (not finite, or more than the number reader can take)
+    // stands for the default.
     if (! data.textToValue)
-        data.textToValue = [] (const juce::String& text) { return (float) text.getDoubleValue(); };
+        data.textToValue = [fallback = data.defaultValue] (const juce::String& text)
+        { return (float) OutsideNumbers::read (text).value_or ((double) fallback); };
 
     auto attributes = juce::AudioProcessorValueTreeStateParameterAttributes()
                           .withLabel (data.label)
@@ -103,7 +109,10 @@ void ParameterManager::runHandler (const juce::String& parameterID)
     if (slot == slots.end() || slot->second.value == nullptr)
         return;
 
-    record->second.onChange (slot->second.value->load());
+    // Whatever put it into the parameter (a host, a state, a text), a value that is not finite
+    // never reaches the engine: the handler gets the default instead.
+    const auto value = slot->second.value->load();
+    record->second.onChange (std::isfinite (value) ? value : record->second.defaultValue);
 }
 
 void ParameterManager::drainPendingChanges()

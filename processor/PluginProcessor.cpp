@@ -26,7 +26,8 @@ std::unique_ptr<juce::dsp::Oversampling<float>> makeOversampler (int numChannels
 
 void TemplateEffectAudioProcessor::replaceOversampler (int factorExponent)
 {
-    oversampling = makeOversampler (getTotalNumOutputChannels(), factorExponent);
+    // JUCE's oversampler builds one stage per step of the exponent: only one, two or four times.
+    oversampling = makeOversampler (getTotalNumOutputChannels(), juce::jlimit (0, maxOversamplingExponent, factorExponent));
 }
 
 bool TemplateEffectAudioProcessor::oversamplerFitsLayout() const

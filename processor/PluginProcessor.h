@@ -98,8 +98,10 @@ private:
     void configureParameters();
 
     /** Builds a new oversampler for the processor's output channels with the given factor
-        exponent (0, 1, 2 for one, two, four times); the caller prepares it. */
+        exponent (0, 1, 2 for one, two, four times; anything else is taken as the nearest of
+        these); the caller prepares it. */
     void replaceOversampler (int factorExponent);
+    static constexpr int maxOversamplingExponent = 2;
     bool oversamplerFitsLayout() const;
     void runOversampled (juce::dsp::AudioBlock<float>& block);
     void runBaseRate (juce::AudioBuffer<float>& buffer, int numChannels);

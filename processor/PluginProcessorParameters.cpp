@@ -101,7 +101,7 @@ void TemplateEffectAudioProcessor::configureParameters()
 
     setIdentity (oversampleParam, "oversampleId", "oversampling");
     oversampleParam.choices = { "1x", "2x", "4x" };
-    oversampleParam.range = Range (0.0f, 2.0f, 1.0f);
+    oversampleParam.range = Range (0.0f, (float) maxOversamplingExponent, 1.0f);
     oversampleParam.defaultValue = 0.0f;
     oversampleParam.valueToText = [] (float v, int) -> juce::String
     {

@@ -1,6 +1,7 @@
 // Saved state: the host chunk / preset blob, the preset-load callback and the stored default
 // state kept in the settings file.
 #include "PluginProcessor.h"
+#include "OutsideNumbers.h"
 #include "XmlPreflight.h"
 
 #include <cstring>
@@ -10,38 +11,10 @@ namespace
 const juce::Identifier scaleKey ("scale_fac_id");
 const juce::Identifier panelKey ("adv_panel");
 
-/** True when a number in the text has an exponent of ten or more significant digits, which
-    JUCE's number reader accumulates in an int until it overflows. */
-bool hasOverlongExponent (const juce::String& text)
-{
-    const auto* p = text.toRawUTF8();
-
-    for (size_t i = 1; p[i] != 0; ++i)
-    {
-        if ((p[i] != 'e' && p[i] != 'E') || ! (juce::CharacterFunctions::isDigit (p[i - 1]) || p[i - 1] == '.'))
-            continue;
-
-        auto j = i + 1;
-        if (p[j] == '+' || p[j] == '-')
-            ++j;
-        while (p[j] == '0')
-            ++j;
-
-        int digits = 0;
-        while (juce::CharacterFunctions::isDigit (p[j]))
-            ++j, ++digits;
-
-        if (digits >= 10)
-            return true;
-    }
-
-    return false;
-}
-
 bool hasOverlongExponentAnywhere (const juce::XmlElement& element)
 {
     for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (hasOverlongExponent (element.getAttributeValue (i)))
+        if (OutsideNumbers::hasOverlongExponent (element.getAttributeValue (i)))
             return true;
 
     for (auto* child : element.getChildIterator())
@@ -49,6 +22,14 @@ bool hasOverlongExponentAnywhere (const juce::XmlElement& element)
             return true;
 
     return false;
+}
+
+/** The tree of accepted state XML, without the entries whose numbers cannot be used. */
+juce::ValueTree readableTree (const juce::XmlElement& xml)
+{
+    auto tree = juce::ValueTree::fromXml (xml);
+    OutsideNumbers::removeUnreadable (tree);
+    return tree;
 }
 }
 
@@ -110,7 +91,7 @@ void TemplateEffectAudioProcessor::setStateInformation (const void* data, int si
     if (auto xml = parseStateBlob (data, sizeInBytes))
     {
         const juce::ScopedLock locked (stateLock);
-        parameterManager.apvts->replaceState (juce::ValueTree::fromXml (*xml));
+        parameterManager.apvts->replaceState (readableTree (*xml));
     }
 }
 
@@ -126,7 +107,7 @@ void TemplateEffectAudioProcessor::presetLoadCallback (const void* data, int siz
     const float oversamplingValue = apvts.getRawParameterValue (oversampleParam.paramID)->load();
 
     if (xml != nullptr)
-        apvts.replaceState (juce::ValueTree::fromXml (*xml));
+        apvts.replaceState (readableTree (*xml));
 
     parameterManager.setRawValue (oversampleParam.paramID, oversamplingValue);
 
@@ -148,10 +129,13 @@ juce::ValueTree TemplateEffectAudioProcessor::findStoredDefaultState()
 
 void TemplateEffectAudioProcessor::loadFromDefault()
 {
-    const auto stored = findStoredDefaultState();
+    auto stored = findStoredDefaultState().createCopy();
 
     if (! stored.isValid())
         return;
+
+    // The settings file is as much outside our control as a host chunk.
+    OutsideNumbers::removeUnreadable (stored);
 
     const juce::ScopedLock locked (stateLock);
     auto state = parameterManager.apvts->state;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 
 namespace
@@ -319,4 +320,66 @@ TEST (Preferences, ASaveCutShortLeavesTheOldFileWhole)
     // The next save that can finish writes the whole tree.
     preferences.tree.getChild (0).setProperty ("padding", "y", nullptr);
     EXPECT_EQ (contentOf (file), bytesOf (preferences.tree));
+}
+
+// Dot-file managers keep the settings file elsewhere and leave a symbolic link in its place.
+// A save writes the file at the end of the links (by a temporary file beside it, renamed over
+// it), and every link stays a link.
+TEST (Preferences, ASettingsFileThatIsALinkIsSavedThroughIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool relative;  // the link names its target relative to its own folder
+        bool twoLinks;  // the link leads to another link, which leads to the file
+    };
+
+    const Case cases[] = {
+        { "absolute link", false, false },
+        { "relative link", true, false },
+        { "link to a link", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = freshSettingsFile();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+
+        const auto dotFiles = TestSupport::getDataFolder().getChildFile ("dotfiles/quma");
+        ASSERT_TRUE (dotFiles.createDirectory());
+        const auto target = dotFiles.getChildFile ("settings.pref");
+        const auto empty = bytesOf (juce::ValueTree ("preferences"));
+        ASSERT_TRUE (target.replaceWithData (empty.getData(), empty.getSize()));
+
+        auto linkTarget = target;
+        if (c.twoLinks)
+        {
+            linkTarget = dotFiles.getChildFile ("current.pref");
+            ASSERT_TRUE (target.createSymbolicLink (linkTarget, false));
+        }
+
+        const auto linkText = c.relative ? linkTarget.getRelativePathFrom (file.getParentDirectory())
+                                         : linkTarget.getFullPathName();
+        ASSERT_TRUE (juce::File::createSymbolicLink (file, linkText, false));
+
+        Preferences preferences (file);
+        preferences.tree.appendChild (storedState (0.6f), nullptr);
+
+        EXPECT_TRUE (file.isSymbolicLink());
+        std::error_code notALink;
+        EXPECT_EQ (std::filesystem::read_symlink (file.getFullPathName().toStdString(), notALink).string(), linkText.toStdString());
+        if (c.twoLinks)
+        {
+            EXPECT_TRUE (linkTarget.isSymbolicLink());
+        }
+
+        EXPECT_EQ (contentOf (target), bytesOf (preferences.tree));
+        EXPECT_EQ (dotFiles.getNumberOfChildFiles (juce::File::findFiles, "*"), c.twoLinks ? 2 : 1);
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+
+        // The next instance reads what was saved through the link.
+        Preferences next (file);
+        EXPECT_TRUE (next.tree.isEquivalentTo (preferences.tree));
+    }
 }

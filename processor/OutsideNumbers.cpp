@@ -1,0 +1,64 @@
+#include "OutsideNumbers.h"
+
+#include <cmath>
+
+namespace OutsideNumbers
+{
+bool hasOverlongExponent (const juce::String& text)
+{
+    const auto* p = text.toRawUTF8();
+
+    for (size_t i = 1; p[i] != 0; ++i)
+    {
+        if ((p[i] != 'e' && p[i] != 'E') || ! (juce::CharacterFunctions::isDigit (p[i - 1]) || p[i - 1] == '.'))
+            continue;
+
+        auto j = i + 1;
+        if (p[j] == '+' || p[j] == '-')
+            ++j;
+        while (p[j] == '0')
+            ++j;
+
+        int digits = 0;
+        while (juce::CharacterFunctions::isDigit (p[j]))
+            ++j, ++digits;
+
+        if (digits >= 10)
+            return true;
+    }
+
+    return false;
+}
+
+std::optional<double> read (const juce::var& value)
+{
+    if (value.isString() && hasOverlongExponent (value.toString()))
+        return {};
+
+    const auto number = (double) value;
+
+    if (! std::isfinite (number))
+        return {};
+
+    return number;
+}
+
+void removeUnreadable (juce::ValueTree& state)
+{
+    static const juce::Identifier valueKey ("value");
+
+    for (int i = state.getNumProperties(); --i >= 0;)
+    {
+        const auto key = state.getPropertyName (i);
+
+        if (! read (state.getProperty (key)))
+            state.removeProperty (key, nullptr);
+    }
+
+    // The framework takes a parameter's value from any child that names it, whatever the
+    // child's type.
+    for (auto child : state)
+        if (child.hasProperty (valueKey) && ! read (child.getProperty (valueKey)))
+            child.removeProperty (valueKey, nullptr);
+}
+}
