@@ -1,7 +1,6 @@
 #include "PluginEditor.h"
-#include "OutsideNumbers.h"
-
 #include "OpenGLChoice.h"
+#include "OutsideNumbers.h"
 
 #include <cmath>
 #include <limits>
