@@ -5,6 +5,7 @@
 #include "PanelSlider.h"
 #include "PluginProcessor.h"
 #include "Screenshots.h"
+#include "TemporaryDataFolder.h"
 #include "ZuboAudioColours.h"
 
 #include <BinaryData.h>
@@ -14,35 +15,6 @@
 
 namespace
 {
-/** Points the data folder at a fresh temporary one while it lives, so that the processors made
-    here start from the factory defaults and never touch the user's settings or presets. */
-class TemporaryDataFolder
-{
-public:
-    TemporaryDataFolder()
-        : previous (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})),
-          hadPrevious (std::getenv ("XDG_DATA_HOME") != nullptr)
-    {
-        folder.createDirectory();
-        setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~TemporaryDataFolder()
-    {
-        if (hadPrevious)
-            setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
-        else
-            unsetenv ("XDG_DATA_HOME");
-
-        folder.deleteRecursively();
-    }
-
-private:
-    juce::File folder { juce::File::createTempFile ("quma-screenshots") };
-    juce::String previous;
-    bool hadPrevious;
-};
-
 juce::Font galano (float height)
 {
     return juce::Font (juce::Typeface::createSystemTypefaceFor (BinaryData::GalanoGrotesqueRegular_otf,
