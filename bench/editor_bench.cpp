@@ -127,40 +127,46 @@ void refreshWhileHostRestores (benchmark::State& state)
     juce::MemoryBlock project;
     processor.getStateInformation (project);
     auto& view = open.editor->getMainView();
-    double worstOfAll = 0.0;
+    double worstOfAll = 0.0, refreshes = 0.0, restoreSeconds = 0.0;
 
     for (auto _ : state)
     {
         std::atomic<bool> restoring { true };
         std::thread hostThread ([&]
         {
+            const auto start = std::chrono::steady_clock::now();
+
             for (int i = 0; i < 10; ++i)
                 processor.setStateInformation (project.getData(), (int) project.getSize());
 
+            restoreSeconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count() / 10.0;
             restoring = false;
         });
 
         double worst = 0.0;
-        int refreshes = 0;
 
-        while (restoring)
+        // Every millisecond: often enough to run into any wait, while the thread spends so little
+        // of its time inside a refresh that the machine's scheduling hardly lands in one.
+        for (auto tick = std::chrono::steady_clock::now(); restoring; tick += std::chrono::milliseconds (1))
         {
+            std::this_thread::sleep_until (tick);
             const auto start = std::chrono::steady_clock::now();
             view.updateGUI();
             worst = std::max (worst, std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
-            ++refreshes;
+            refreshes += 1.0;
         }
 
         hostThread.join();
         state.SetIterationTime (worst);
         worstOfAll = std::max (worstOfAll, worst);
-        state.counters["refreshes"] = benchmark::Counter ((double) refreshes, benchmark::Counter::kAvgIterations);
 
         // Whatever the restores posted to the message thread is delivered before the next round.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
     state.counters["worst_ms"] = worstOfAll * 1000.0;
+    state.counters["refreshes"] = benchmark::Counter (refreshes, benchmark::Counter::kAvgIterations);
+    state.counters["restore_ms"] = benchmark::Counter (restoreSeconds * 1000.0, benchmark::Counter::kAvgIterations);
 }
 }
 
@@ -170,6 +176,6 @@ void refreshWhileHostRestores (benchmark::State& state)
 BENCHMARK (steadyRefresh)->Arg (100)->Arg (150)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (fullFrame)->Args ({ 100, 0 })->Args ({ 150, 0 })->Args ({ 100, 1 })->Args ({ 150, 1 })
     ->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (refreshWhileHostRestores)->Args ({ 4000, 1 })->Args ({ 4000, 0 })->Iterations (3)
+BENCHMARK (refreshWhileHostRestores)->Args ({ 4000, 1 })->Args ({ 4000, 0 })->Iterations (10)
     ->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_MAIN();
