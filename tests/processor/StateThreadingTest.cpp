@@ -49,7 +49,7 @@ TEST_F (StateThreadingTest, PresetActionsWhileTheHostSavesAndRestores)
     juce::MemoryBlock project;
     p.getStateInformation (project);
 
-    const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (600), "State lock deadlocked");
+    const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (300), "State lock deadlocked");
     constexpr int hostRounds = 3000;
     std::atomic<bool> hostDone { false };
 
