@@ -76,7 +76,7 @@ TemplateEffectAudioProcessorEditor::TemplateEffectAudioProcessorEditor (Template
 
     float scale;
     {
-        const juce::ScopedLock locked (audioProcessor.stateLock);
+        const StateLock::ScopedLockType locked (audioProcessor.stateLock);
         scale = clampScale (readScale (audioProcessor.parameterManager.apvts->state.getProperty (SCALE_ID, (double) 0.93f)));
     }
 
@@ -95,14 +95,14 @@ TemplateEffectAudioProcessorEditor::TemplateEffectAudioProcessorEditor (Template
     if (canUseOpenGL())
         openGLContext.attachTo (*this);
 
-    const juce::ScopedLock locked (audioProcessor.stateLock);
+    const StateLock::ScopedLockType locked (audioProcessor.stateLock);
     audioProcessor.parameterManager.apvts->state.addListener (this);
 }
 
 TemplateEffectAudioProcessorEditor::~TemplateEffectAudioProcessorEditor()
 {
     {
-        const juce::ScopedLock locked (audioProcessor.stateLock);
+        const StateLock::ScopedLockType locked (audioProcessor.stateLock);
         audioProcessor.parameterManager.apvts->state.removeListener (this);
     }
     stopTimer();
@@ -128,7 +128,7 @@ void TemplateEffectAudioProcessorEditor::resized()
 float TemplateEffectAudioProcessorEditor::storeScale()
 {
     const auto scale = clampScale ((float) getHeight() / (float) baseHeight);
-    const juce::ScopedLock locked (audioProcessor.stateLock);
+    const StateLock::ScopedLockType locked (audioProcessor.stateLock);
     audioProcessor.parameterManager.apvts->state.setProperty (SCALE_ID, (double) scale, nullptr);
     return scale;
 }

@@ -132,6 +132,7 @@ TemplateEditorComponent::TemplateEditorComponent (TemplateEffectAudioProcessor& 
     // 16, 17: the tweak panel and its button follow the stored state
     calibrateButton.onClick = [this] { onTweakButtonClicked(); };
     const bool panelOpen = stateFlag (panelKey);
+    layoutPanelOpen = panelOpen;
     advancedPanel.setVisible (panelOpen);
     calibrateButton.currentFrame = panelOpen ? calibrateButton.numFrames - 1 : 0;
     calibrateButton.frameStep = panelOpen ? -1 : 1;
@@ -217,14 +218,24 @@ float TemplateEditorComponent::rawValue (const juce::String& parameterID) const
 
 bool TemplateEditorComponent::stateFlag (const juce::Identifier& key) const
 {
-    const juce::ScopedLock locked (audioProcessor.stateLock);
+    const StateLock::ScopedLockType locked (audioProcessor.stateLock);
     return audioProcessor.parameterManager.apvts->state.getProperty (key, false);
 }
 
 void TemplateEditorComponent::setStateFlag (const juce::Identifier& key, bool value)
 {
-    const juce::ScopedLock locked (audioProcessor.stateLock);
+    const StateLock::ScopedLockType locked (audioProcessor.stateLock);
     audioProcessor.parameterManager.apvts->state.setProperty (key, value, nullptr);
+}
+
+std::optional<bool> TemplateEditorComponent::stateFlagIfFree (const juce::Identifier& key) const
+{
+    const StateLock::ScopedTryLockType locked (audioProcessor.stateLock);
+
+    if (! locked.isLocked())
+        return std::nullopt;
+
+    return (bool) audioProcessor.parameterManager.apvts->state.getProperty (key, false);
 }
 
 juce::String TemplateEditorComponent::formatOneDecimal (double value)
@@ -277,7 +288,11 @@ void TemplateEditorComponent::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
-    const bool adv = stateFlag (panelKey);
+
+    if (const auto panelOpen = stateFlagIfFree (panelKey))
+        layoutPanelOpen = *panelOpen;
+
+    const bool adv = layoutPanelOpen;
     const auto half = [w] (int offset) { return (int) (w * 0.5 + offset); };
 
     centreHintLabel->setBounds (half (-200), 100, 400, 30);
@@ -340,15 +355,18 @@ void TemplateEditorComponent::updateGUI()
         joystick.repaint();
     }
 
-    // The centre and tweak hints show only while hints are switched on.
-    const bool help = stateFlag (helpKey);
-    const int hidden = help ? 0 : 1;
-
-    if (hidden != lastHintsHidden)
+    // The centre and tweak hints show only while hints are switched on. While a host holds the
+    // state (restoring it) they stay as they are until a later tick.
+    if (const auto help = stateFlagIfFree (helpKey))
     {
-        lastHintsHidden = hidden;
-        centreHintLabel->setVisible (help);
-        tweakHintLabel->setVisible (help);
+        const int hidden = *help ? 0 : 1;
+
+        if (hidden != lastHintsHidden)
+        {
+            lastHintsHidden = hidden;
+            centreHintLabel->setVisible (*help);
+            tweakHintLabel->setVisible (*help);
+        }
     }
 
     // Bypass: the overlay follows the parameter; turning bypass on closes the browser.
@@ -443,8 +461,9 @@ void TemplateEditorComponent::onTweakButtonClicked()
     if (! calibrateButton.animating)
     {
         calibrateButton.startTimer (16);
-        setStateFlag (panelKey, ! advancedPanel.isVisible());
-        advancedPanel.setVisible (! advancedPanel.isVisible());
+        layoutPanelOpen = ! advancedPanel.isVisible();
+        setStateFlag (panelKey, layoutPanelOpen);
+        advancedPanel.setVisible (layoutPanelOpen);
     }
 
     resized();

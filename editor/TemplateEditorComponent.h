@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <optional>
+
 #include "AdvancedPanel.h"
 #include "BypassScreen.h"
 #include "CalibrateButton.h"
@@ -100,6 +102,9 @@ private:
     // Editor properties of the parameter state tree, read and written under the state lock.
     bool stateFlag (const juce::Identifier& key) const;
     void setStateFlag (const juce::Identifier& key, bool value);
+    /** The property, or nothing while another thread holds the state (a host restoring it):
+        the refresh and the layout never wait for it. */
+    std::optional<bool> stateFlagIfFree (const juce::Identifier& key) const;
 
     juce::Font labelFont (float height) const;
 
@@ -108,6 +113,8 @@ private:
     juce::Typeface::Ptr typeface;
     // The first refresh runs inside the constructor, before the window has built its corner.
     bool constructing = true;
+    // "adv_panel" as last read or written; the layout uses it while the state is busy.
+    bool layoutPanelOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TemplateEditorComponent)
 };

@@ -30,7 +30,7 @@ int indexOfFile (const juce::Array<PresetManager::Preset>& presets, const juce::
 
 //==============================================================================
 PresetWindow::PresetModel::PresetModel (PresetManager& m)
-    : category (m.currentPreset.category), manager (m), presets (m.getPresetsInCategory (category))
+    : category (m.getCurrentPreset().category), manager (m), presets (m.getPresetsInCategory (category))
 {
     manager.addListener (this);
 }
@@ -110,7 +110,7 @@ void PresetWindow::PresetModel::PresetListComp::resized()
 
 //==============================================================================
 PresetWindow::CategoryModel::CategoryModel (juce::ListBox* list, PresetManager& m)
-    : presetList (list), manager (m), currentPreset (m.currentPreset)
+    : presetList (list), manager (m), currentPreset (m.getCurrentPreset())
 {
     manager.addListener (this);
     presetListChanged();
@@ -243,7 +243,7 @@ PresetWindow::PresetWindow (PresetManager& m)
 
     manager.addListener (this);
     presetListChanged();
-    presetChanged (manager.currentPreset);
+    presetChanged (manager.getCurrentPreset());
 }
 
 PresetWindow::~PresetWindow()

@@ -107,18 +107,23 @@ PresetManager::PresetManager (juce::TimeSliceThread* scanner,
                               juce::AudioProcessor* owningProcessor,
                               juce::AudioProcessorValueTreeState* parameterState,
                               const juce::File& folder,
-                              const juce::String& extension)
+                              const juce::String& extension,
+                              const StateLock* sharedStateLock)
     : scannerThread (scanner),
       processor (owningProcessor),
       valueTreeState (parameterState),
       presetFolder (folder),
       fileExtension (extension),
-      lifetime (std::make_shared<Lifetime>())
+      lifetime (std::make_shared<Lifetime>()),
+      stateLock (sharedStateLock != nullptr ? *sharedStateLock : ownStateLock)
 {
     lifetime->owner = this;
 
     if (valueTreeState != nullptr)
+    {
+        const StateLock::ScopedLockType locked (stateLock);
         valueTreeState->state.addListener (this);
+    }
 
     const auto userFolder = presetFolder.getChildFile (UserCat.toString());
 
@@ -148,7 +153,10 @@ PresetManager::~PresetManager()
     }
 
     if (valueTreeState != nullptr)
+    {
+        const StateLock::ScopedLockType locked (stateLock);
         valueTreeState->state.removeListener (this);
+    }
 
     if (scannerThread != nullptr)
         scannerThread->removeTimeSliceClient (this);
@@ -314,6 +322,12 @@ juce::Array<PresetManager::Preset> PresetManager::getPresetsInCategory (juce::Id
     return result;
 }
 
+PresetManager::Preset PresetManager::getCurrentPreset() const
+{
+    const juce::ScopedLock sl (listeners.getListeners().getLock());
+    return currentPreset;
+}
+
 void PresetManager::addListener (PresetManagerListener* listener)
 {
     jassert (listener != nullptr);
@@ -336,11 +350,18 @@ void PresetManager::notifyPresetListChanged()
     listeners.call ([] (PresetManagerListener& l) { l.presetListChanged(); });
 }
 
+void PresetManager::notifyPresetChanged()
+{
+    // The listener lock is held while the listeners are called, so currentPreset holds still.
+    listeners.call ([this] (PresetManagerListener& l) { l.presetChanged (currentPreset); });
+}
+
 void PresetManager::rematchCurrentPreset()
 {
-    const auto match = findMatchingPreset (currentPreset);
+    const auto current = getCurrentPreset();
+    const auto match = findMatchingPreset (current);
 
-    if (match.category != currentPreset.category)
+    if (match.category != current.category)
         setCurrentPreset (match.file, match.category.toString());
 }
 
@@ -358,14 +379,19 @@ void PresetManager::postToMessageThread (std::function<void (PresetManager&)> fu
 //==============================================================================
 void PresetManager::setCurrentPreset (const juce::File& file, const juce::String& category)
 {
-    if (valueTreeState == nullptr || ! valueTreeState->state.isValid())
+    if (valueTreeState == nullptr)
         return;
 
     juce::ValueTree record (CurrPresetTreeId);
     record.setProperty (CurrPresetFileId, file.getFullPathName(), nullptr);
     record.setProperty (CurrPresetCatId, category, nullptr);
 
+    const StateLock::ScopedLockType locked (stateLock);
     auto& state = valueTreeState->state;
+
+    if (! state.isValid())
+        return;
+
     auto child = state.getChildWithName (CurrPresetTreeId);
 
     if (! child.isValid())
@@ -383,11 +409,25 @@ void PresetManager::setCurrentPreset (const juce::File& file, const juce::String
 
 void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
 {
-    if (! tree.hasType (CurrPresetTreeId))
+    if (tree.hasType (CurrPresetTreeId))
+        adoptRecordedPreset (tree);
+}
+
+void PresetManager::valueTreeRedirected (juce::ValueTree& tree)
+{
+    if (isLoading)
         return;
 
-    const auto categoryText = tree.getProperty (CurrPresetCatId).toString();
-    const auto fileText = tree.getProperty (CurrPresetFileId).toString();
+    const auto child = tree.getChildWithName (CurrPresetTreeId);
+
+    if (child.isValid())
+        adoptRecordedPreset (child);
+}
+
+void PresetManager::adoptRecordedPreset (const juce::ValueTree& record)
+{
+    const auto categoryText = record.getProperty (CurrPresetCatId).toString();
+    const auto fileText = record.getProperty (CurrPresetFileId).toString();
 
     if (categoryText.isEmpty() || fileText.isEmpty())
         return;
@@ -401,20 +441,13 @@ void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
         currentPreset = matched;
     }
 
-    rescanAndUpdate();
-
-    listeners.call ([this] (PresetManagerListener& l) { l.presetChanged (currentPreset); });
-}
-
-void PresetManager::valueTreeRedirected (juce::ValueTree& tree)
-{
-    if (isLoading)
-        return;
-
-    auto child = tree.getChildWithName (CurrPresetTreeId);
-
-    if (child.isValid())
-        valueTreePropertyChanged (child, CurrPresetFileId);
+    // The rescan walks the whole preset folder: not while the state is locked, where it would
+    // hold up a host's restore and the editor.
+    stateLock.afterRelease (this, [this]
+    {
+        rescanAndUpdate();
+        notifyPresetChanged();
+    });
 }
 
 //==============================================================================
@@ -460,6 +493,8 @@ void PresetManager::savePreset (const juce::File& file)
         juce::MemoryBlock state;
 
         {
+            // The record and the state that carries it, with no host restore in between.
+            const StateLock::ScopedLockType locked (stateLock);
             const ScopedFlag<std::atomic<bool>> saving (isSaving);
 
             {
@@ -502,13 +537,16 @@ void PresetManager::loadPreset (const Preset& preset)
         return;
     }
 
+    const juce::MemoryMappedFile mapped (preset.file, juce::MemoryMappedFile::readOnly, false);
+
+    // Unreadable, empty, or too big to be handed over with an int count: nothing to load.
+    if (mapped.getData() == nullptr || mapped.getSize() == 0 || mapped.getSize() > (size_t) INT_MAX)
+        return;
+
+    // The loaded state and its record, with no host restore in between.
+    const StateLock::ScopedLockType locked (stateLock);
+
     {
-        const juce::MemoryMappedFile mapped (preset.file, juce::MemoryMappedFile::readOnly, false);
-
-        // Unreadable, empty, or too big to be handed over with an int count: nothing to load.
-        if (mapped.getData() == nullptr || mapped.getSize() == 0 || mapped.getSize() > (size_t) INT_MAX)
-            return;
-
         const ScopedFlag<bool> loading (isLoading);
 
         if (loadStateCallback)
@@ -522,6 +560,7 @@ void PresetManager::loadPreset (const Preset& preset)
 
 void PresetManager::incrementPreset (bool next)
 {
+    const auto from = getCurrentPreset();
     std::optional<Preset> target;
 
     {
@@ -536,7 +575,7 @@ void PresetManager::incrementPreset (bool next)
         if (filled.empty())
             return;
 
-        const auto current = categories.find (currentPreset.category);
+        const auto current = categories.find (from.category);
 
         if (current == categories.end() || current->second.presets.empty())
         {
@@ -545,7 +584,7 @@ void PresetManager::incrementPreset (bool next)
         else
         {
             const auto& presets = current->second.presets;
-            auto position = presets.find (currentPreset.name);
+            auto position = presets.find (from.name);
 
             if (position == presets.end())
             {

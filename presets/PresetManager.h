@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "StateLock.h"
+
 #include <atomic>
 #include <functional>
 #include <map>
@@ -26,6 +28,13 @@
     Rescans are serialised, so a rescan on the scanner thread and one on another thread never
     wait on each other's locks. Callbacks posted to the message thread are dropped once the
     manager is gone.
+
+    The manager reads and writes the parameter state under the processor's state lock (see
+    StateLock). When the current preset changes inside that lock (a host restoring a project,
+    a preset being recorded), it adopts the new preset at once, but rescans the folder and tells
+    its listeners only once the lock is let go. `currentPreset` is written under the listener
+    lock; read it from another thread through getCurrentPreset(). Listener callbacks must not
+    take the state lock.
 */
 class PresetManager : public juce::ValueTree::Listener,
                       private juce::TimeSliceClient
@@ -97,7 +106,8 @@ public:
                    juce::AudioProcessor* processor,
                    juce::AudioProcessorValueTreeState* valueTreeState,
                    const juce::File& presetFolder,
-                   const juce::String& fileExtension);
+                   const juce::String& fileExtension,
+                   const StateLock* stateLock = nullptr);
 
     ~PresetManager() override;
 
@@ -121,12 +131,16 @@ public:
         an unknown category gives an empty array. */
     juce::Array<Preset> getPresetsInCategory (juce::Identifier category) const;
 
+    /** A copy of the current preset, taken under the lock that its writers hold. */
+    Preset getCurrentPreset() const;
+
     /** Registers a listener (once) and calls its presetChanged() with the current preset. */
     void addListener (PresetManagerListener* listener);
     void removeListener (PresetManagerListener* listener);
 
     //==============================================================================
-    /** Records a preset as current in the parameter state's "Curr_Preset" child. */
+    /** Records a preset as current in the parameter state's "Curr_Preset" child, under the
+        state lock. */
     void setCurrentPreset (const juce::File& file, const juce::String& category);
 
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
@@ -165,9 +179,10 @@ public:
 
     /** Set while savePreset() asks the processor for its state. */
     std::atomic<bool> isSaving { false };
-    /** Set while loadPreset() hands file bytes to the processor. */
+    /** Set while loadPreset() hands file bytes to the processor (under the state lock). */
     bool isLoading = false;
-    /** Set while savePreset() records the file it writes, so it is taken as it is. */
+    /** Set while savePreset() records the file it writes, so it is taken as it is (under the
+        state lock). */
     bool keepExactPreset = false;
 
     const juce::File presetFolder;
@@ -187,8 +202,16 @@ private:
     /** Whether a file dialog can be opened at all (false on a machine without a display). */
     static bool canShowFileDialogs();
 
+    /** Adopts the preset that a "Curr_Preset" record names (matched against the index unless
+        keepExactPreset is set), then rescans and tells the listeners once the state lock is let
+        go. */
+    void adoptRecordedPreset (const juce::ValueTree& record);
+    void notifyPresetChanged();
+
     juce::CriticalSection scanLock;
     std::shared_ptr<Lifetime> lifetime;
+    StateLock ownStateLock; // used when the owner gives none
+    const StateLock& stateLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

@@ -60,7 +60,7 @@ TemplateEffectAudioProcessor::TemplateEffectAudioProcessor()
     oversampling = makeOversampler (2, 1);
 
     presetManager = std::make_unique<PresetManager> (&presetScannerThread, this, parameterManager.apvts.get(),
-                                                     PlatformPaths::getPresetFolder(), ".zubo");
+                                                     PlatformPaths::getPresetFolder(), ".zubo", &stateLock);
     presetManager->loadStateCallback = [this] (const void* data, int size) { presetLoadCallback (data, size); };
 
     presetScannerThread.startThread (juce::Thread::Priority::normal);

@@ -8,6 +8,7 @@
 #include "ParameterManager.h"
 #include "Preferences.h"
 #include "PresetManager.h"
+#include "StateLock.h"
 
 /**
     The plug-in's host-facing processor and the hub that owns everything else: the compressor
@@ -83,15 +84,16 @@ public:
     double lastSampleRate = 44100.0;
     int lastBlockSize = 512;
 
+    /** Held by everyone who reads or changes the parameter state tree (see StateLock for the
+        rule): a host may save or restore the state on a thread of its own while the editor and
+        the preset manager read and write the tree on the message thread. Never taken on the
+        audio thread. Declared before the preset manager, which uses it until it is gone. */
+    StateLock stateLock;
+
     juce::TimeSliceThread presetScannerThread { "Preset Scanner Thread" };
     std::unique_ptr<PresetManager> presetManager;
     Preferences preferences;
     juce::String stateType { "QUMA_2" };
-
-    /** Held by everyone who reads or changes the parameter state tree as a whole or its editor
-        properties: a host may save or restore the state on a thread of its own while the editor
-        reads and writes the tree on the message thread. Never taken on the audio thread. */
-    juce::CriticalSection stateLock;
 
 private:
     static BusesProperties makeBusesProperties();

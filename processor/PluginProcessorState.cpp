@@ -65,32 +65,29 @@ std::unique_ptr<juce::XmlElement> TemplateEffectAudioProcessor::parseStateBlob (
 
 void TemplateEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const juce::ScopedLock locked (stateLock);
-
-    // The framework copies parameter values into the tree on a timer; bring them up to date
-    // first, so that a chunk taken right after an automation move does not miss it.
-    parameterManager.apvts->copyState();
-
-    auto state = parameterManager.apvts->state;
-    const bool panelWasOpen = state.getProperty (panelKey, false);
-    const bool saving = presetManager != nullptr && presetManager->isSaving.load();
+    // A private copy, taken under the state lock and JUCE's own lock (copyState() also brings
+    // the parameter values in the tree up to date, which the framework otherwise does on a
+    // timer, so that a chunk taken right after an automation move does not miss it). Nobody
+    // else can change the copy, so it is turned into XML after both locks are let go.
+    juce::ValueTree state;
+    {
+        const StateLock::ScopedLockType locked (stateLock);
+        state = parameterManager.apvts->copyState();
+    }
 
     // Presets always store the tweak panel closed; host chunks keep it as it is.
-    if (saving)
+    if (presetManager != nullptr && presetManager->isSaving.load())
         state.setProperty (panelKey, false, nullptr);
 
     if (auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
-
-    if (presetManager != nullptr && presetManager->isSaving.load())
-        state.setProperty (panelKey, panelWasOpen, nullptr);
 }
 
 void TemplateEffectAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (auto xml = parseStateBlob (data, sizeInBytes))
     {
-        const juce::ScopedLock locked (stateLock);
+        const StateLock::ScopedLockType locked (stateLock);
         parameterManager.apvts->replaceState (readableTree (*xml));
     }
 }
@@ -98,7 +95,7 @@ void TemplateEffectAudioProcessor::setStateInformation (const void* data, int si
 void TemplateEffectAudioProcessor::presetLoadCallback (const void* data, int sizeInBytes)
 {
     auto& apvts = *parameterManager.apvts;
-    const juce::ScopedLock locked (stateLock);
+    const StateLock::ScopedLockType locked (stateLock);
 
     const bool hadScale = apvts.state.hasProperty (scaleKey);
     const auto scale = (float) (double) apvts.state.getProperty (scaleKey);
@@ -137,7 +134,7 @@ void TemplateEffectAudioProcessor::loadFromDefault()
     // The settings file is as much outside our control as a host chunk.
     OutsideNumbers::removeUnreadable (stored);
 
-    const juce::ScopedLock locked (stateLock);
+    const StateLock::ScopedLockType locked (stateLock);
     auto state = parameterManager.apvts->state;
     state.copyPropertiesAndChildrenFrom (stored, nullptr);
     state.setProperty (scaleKey, (double) 0.93f, nullptr);
@@ -154,7 +151,7 @@ void TemplateEffectAudioProcessor::saveAsDefault()
     // them there on a timer), so a change made just before the click is not lost.
     juce::ValueTree copy;
     {
-        const juce::ScopedLock locked (stateLock);
+        const StateLock::ScopedLockType locked (stateLock);
         copy = parameterManager.apvts->copyState();
     }
     preferences.tree.appendChild (copy, nullptr);

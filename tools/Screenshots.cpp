@@ -1,6 +1,5 @@
 #include "Screenshots.h"
 
-#include <cstdlib>
 #include <iostream>
 
 bool saveScreenshot (juce::Component& component, float scale, const juce::File& file)
@@ -31,21 +30,3 @@ juce::MouseEvent pointerAt (juce::Component& c)
                              juce::MouseInputSource::defaultTiltY, &c, &c, now, centre, now, 0, false);
 }
 
-TemporaryDataFolder::TemporaryDataFolder()
-    : folder (juce::File::createTempFile ("quma-screenshots")),
-      previous (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {})),
-      hadPrevious (std::getenv ("XDG_DATA_HOME") != nullptr)
-{
-    folder.createDirectory();
-    setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
-}
-
-TemporaryDataFolder::~TemporaryDataFolder()
-{
-    if (hadPrevious)
-        setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
-    else
-        unsetenv ("XDG_DATA_HOME");
-
-    folder.deleteRecursively();
-}

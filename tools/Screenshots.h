@@ -3,6 +3,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "TemporaryDataFolder.h"
+
 // Paints `component` at `scale` into a PNG file; prints what it wrote. False when it could not.
 bool saveScreenshot (juce::Component& component, float scale, const juce::File& file);
 
@@ -11,21 +13,6 @@ bool saveImage (const juce::Image& image, const juce::File& file);
 
 // A pointer resting on the middle of `c`, for mouseEnter and mouseExit.
 juce::MouseEvent pointerAt (juce::Component& c);
-
-// While it lives, a fresh temporary folder stands in for the user's data folder (XDG_DATA_HOME),
-// so that the processors made for the pictures start from the factory defaults and never touch
-// the user's settings or presets. It is deleted at the end.
-class TemporaryDataFolder
-{
-public:
-    TemporaryDataFolder();
-    ~TemporaryDataFolder();
-
-private:
-    const juce::File folder;
-    const juce::String previous;
-    const bool hadPrevious;
-};
 
 // The real editor, painted by its own components: default view, tweak panel open, bypassed,
 // preset browser open, smallest and largest scale, pad hovered with its read-outs.

@@ -1,6 +1,9 @@
 // The main view: how the stored state shapes it when it opens, the refresh texts, bypass, the
 // tweak-panel button and the preset-bar actions.
+#include "DeadlockWatchdog.h"
 #include "EditorTestFixture.h"
+
+#include <thread>
 
 namespace
 {
@@ -243,4 +246,46 @@ TEST_F (EditorTest, ResetRestoresTheStoredDefaultTheStripNameAndTheWindowSize)
     EXPECT_EQ (window.getWidth(), 483);
     EXPECT_EQ (window.getHeight(), 598);
     EXPECT_FLOAT_EQ ((float) (double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 598.0f / 644.0f);
+}
+
+// A host thread that holds the state (as a restore does) holds up neither the refresh nor the
+// layout: they keep what they showed, and catch up once the state is free again.
+TEST_F (EditorTest, RefreshAndLayoutGoOnWhileAHostThreadHoldsTheState)
+{
+    openEditor();
+    auto& v = view();
+    ASSERT_FALSE (v.centreHintLabel->isVisible());
+    ASSERT_EQ (v.joystick.getHeight(), 370);
+
+    // What the host's restore brings: hints on, tweak panel open.
+    state().setProperty (helpKey, true, nullptr);
+    state().setProperty (panelKey, true, nullptr);
+
+    juce::WaitableEvent held, release;
+    std::thread hostThread ([&]
+    {
+        const StateLock::ScopedLockType locked (processor->stateLock);
+        held.signal();
+        release.wait();
+    });
+
+    {
+        // Should either of them wait for the lock, the host thread never lets go.
+        const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (120), "The refresh waited for the state lock");
+        held.wait();
+        v.updateGUI();
+        v.resized();
+    }
+
+    EXPECT_FALSE (v.centreHintLabel->isVisible());
+    EXPECT_EQ (v.joystick.getHeight(), 370);
+
+    release.signal();
+    hostThread.join();
+
+    v.updateGUI();
+    v.resized();
+    EXPECT_TRUE (v.centreHintLabel->isVisible());
+    EXPECT_TRUE (v.tweakHintLabel->isVisible());
+    EXPECT_EQ (v.joystick.getHeight(), 295);
 }

@@ -1,52 +1,13 @@
+#include "DeadlockWatchdog.h"
 #include "PresetTestHelpers.h"
 
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
 
 using namespace PresetTest;
+using TestSupport::DeadlockWatchdog;
 
 namespace
 {
-/** Aborts the test program when it is not dismissed in time: a deadlock cannot be recovered
-    from, and a test that hangs for ever tells nobody anything. */
-class DeadlockWatchdog
-{
-public:
-    explicit DeadlockWatchdog (std::chrono::seconds limit)
-        : thread ([this, limit]
-          {
-              std::unique_lock<std::mutex> lock (mutex);
-
-              if (! dismissedSignal.wait_for (lock, limit, [this] { return dismissed; }))
-              {
-                  std::fprintf (stderr, "Preset rescans deadlocked\n");
-                  std::abort();
-              }
-          })
-    {
-    }
-
-    ~DeadlockWatchdog()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            dismissed = true;
-        }
-
-        dismissedSignal.notify_all();
-        thread.join();
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable dismissedSignal;
-    bool dismissed = false;
-    std::thread thread;
-};
-
 /** "Category/Name" of every preset file in the folder, sorted. */
 juce::StringArray presetsOnDisk (const PresetManager& manager, const juce::File& folder)
 {
@@ -79,7 +40,7 @@ TEST (PresetThreading, ConcurrentRescansAndReadsNeitherDeadlockNorRace)
     RecordingListener listener;
     manager.addListener (&listener);
 
-    const DeadlockWatchdog watchdog (std::chrono::seconds (300));
+    const DeadlockWatchdog watchdog (std::chrono::seconds (300), "Preset rescans deadlocked");
     constexpr int numRescanners = 4;
     std::atomic<int> rescanners { numRescanners };
     std::atomic<bool> churning { true };
@@ -172,7 +133,7 @@ TEST (PresetThreading, ListenersComeAndGoWhileAHostThreadNotifies)
 
     Rig rig (folder);
     auto& manager = *rig.manager;
-    DeadlockWatchdog watchdog (std::chrono::seconds (120));
+    const DeadlockWatchdog watchdog (std::chrono::seconds (120), "Preset listeners deadlocked");
 
     std::atomic<bool> done { false };
     std::thread host ([&]
