@@ -48,16 +48,22 @@ bool OpenGLChoice::shouldUseOpenGL (bool serverHasGLX, const juce::String& force
 namespace
 {
 // Xlib has one error handler for the whole process; while the renderer is read, this one counts
-// the errors of our own connection and lets every error pass instead of ending the process.
+// the errors of our own connection instead of ending the process, and hands the errors of every
+// other connection (the host's, JUCE's) to the handler that was there before.
 std::atomic<Display*> probedDisplay { nullptr };
 std::atomic<int> probeErrors { 0 };
+std::atomic<XErrorHandler> handlerBeforeProbe { nullptr };
 
-int countProbeError (Display* display, XErrorEvent*)
+int countProbeError (Display* display, XErrorEvent* error)
 {
     if (display == probedDisplay.load())
+    {
         ++probeErrors;
+        return 0;
+    }
 
-    return 0;
+    const auto previous = handlerBeforeProbe.load();
+    return previous != nullptr ? previous (display, error) : 0;
 }
 
 juce::String readRendererOn (Display* display)
@@ -127,11 +133,13 @@ juce::String OpenGLChoice::readRenderer()
         probedDisplay = display;
         probeErrors = 0;
         const auto previousHandler = XSetErrorHandler (countProbeError);
+        handlerBeforeProbe = previousHandler;
 
         renderer = readRendererOn (display);
         XSync (display, False);
 
         XSetErrorHandler (previousHandler);
+        handlerBeforeProbe = nullptr;
         probedDisplay = nullptr;
 
         if (probeErrors > 0)
