@@ -1,13 +1,18 @@
 #include "OpenGLChoice.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
 #if JUCE_LINUX || JUCE_BSD
+ #include "OpenGLChoiceXErrors.h"
+
  #include <GL/gl.h>
  #include <GL/glx.h>
- #include <X11/Xlib.h>
 
  #include <atomic>
- #include <system_error>
- #include <thread>
 #endif
 
 bool OpenGLChoice::isSoftwareRenderer (const juce::String& rendererName)
@@ -44,15 +49,52 @@ bool OpenGLChoice::shouldUseOpenGL (bool serverHasGLX, const juce::String& force
     return ! isSoftwareRenderer (readRenderer());
 }
 
+juce::String OpenGLChoice::readRendererWithin (std::chrono::milliseconds limit, std::function<juce::String()> probe)
+{
+    // Shared with the probe's thread, which may outlive this call.
+    struct Answer
+    {
+        std::mutex lock;
+        std::condition_variable given;
+        bool ready = false;
+        juce::String renderer;
+    };
+
+    const auto answer = std::make_shared<Answer>();
+
+    try
+    {
+        std::thread ([answer, probe = std::move (probe)]
+        {
+            auto renderer = probe();
+            const std::lock_guard<std::mutex> locked (answer->lock);
+            answer->renderer = std::move (renderer);
+            answer->ready = true;
+            answer->given.notify_all();
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: without a renderer name the window paints in software.
+        return {};
+    }
+
+    std::unique_lock<std::mutex> locked (answer->lock);
+
+    if (! answer->given.wait_for (locked, limit, [&answer] { return answer->ready; }))
+        return {};
+
+    return answer->renderer;
+}
+
 #if JUCE_LINUX || JUCE_BSD
 namespace
 {
-// Xlib has one error handler for the whole process; while the renderer is read, this one counts
-// the errors of our own connection instead of ending the process, and hands the errors of every
-// other connection (the host's, JUCE's) to the handler that was there before.
+std::mutex readingLock;                     // held for a whole read: one at a time, even a hung one
+std::mutex handlerLock;                     // installing ours and storing the one before are one step
+XErrorHandler handlerBeforeProbe = nullptr; // guarded by handlerLock; kept, as ours may be put back later
 std::atomic<Display*> probedDisplay { nullptr };
 std::atomic<int> probeErrors { 0 };
-std::atomic<XErrorHandler> handlerBeforeProbe { nullptr };
 
 int countProbeError (Display* display, XErrorEvent* error)
 {
@@ -62,7 +104,12 @@ int countProbeError (Display* display, XErrorEvent* error)
         return 0;
     }
 
-    const auto previous = handlerBeforeProbe.load();
+    XErrorHandler previous = nullptr;
+    {
+        const std::lock_guard<std::mutex> locked (handlerLock);
+        previous = handlerBeforeProbe;
+    }
+
     return previous != nullptr ? previous (display, error) : 0;
 }
 
@@ -104,7 +151,59 @@ juce::String readRendererOn (Display* display)
     XFree (visual);
     return renderer;
 }
+
+juce::String readRendererOnOwnConnection()
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    const auto renderer = OpenGLChoice::readCountingErrors (display, [display]
+    {
+        auto name = readRendererOn (display);
+        XSync (display, False);
+        return name;
+    });
+
+    XCloseDisplay (display);
+    return renderer;
+}
 } // namespace
+
+juce::String OpenGLChoice::readCountingErrors (Display* display, const std::function<juce::String()>& read,
+                                               SetErrorHandler setHandler)
+{
+    const std::unique_lock<std::mutex> onlyReader (readingLock, std::try_to_lock);
+
+    if (! onlyReader.owns_lock())
+        return {};
+
+    probedDisplay = display;
+    probeErrors = 0;
+    XErrorHandler before = nullptr;
+    {
+        const std::lock_guard<std::mutex> locked (handlerLock);
+        const auto previous = setHandler (countProbeError);
+
+        // Ours is still there when a handler installed over it gave it back after the last read.
+        if (previous != countProbeError)
+            handlerBeforeProbe = previous;
+
+        before = handlerBeforeProbe;
+    }
+
+    auto renderer = read();
+
+    // Whatever another thread installed meanwhile stays installed (and may hand errors on to ours).
+    const auto current = setHandler (before);
+
+    if (current != countProbeError)
+        setHandler (current);
+
+    probedDisplay = nullptr;
+    return probeErrors > 0 ? juce::String() : renderer;
+}
 
 bool OpenGLChoice::serverHasGLX()
 {
@@ -121,43 +220,6 @@ bool OpenGLChoice::serverHasGLX()
 
 juce::String OpenGLChoice::readRenderer()
 {
-    juce::String renderer;
-
-    const auto readOnOwnConnection = [&renderer]
-    {
-        auto* display = XOpenDisplay (nullptr);
-
-        if (display == nullptr)
-            return;
-
-        probedDisplay = display;
-        probeErrors = 0;
-        const auto previousHandler = XSetErrorHandler (countProbeError);
-        handlerBeforeProbe = previousHandler;
-
-        renderer = readRendererOn (display);
-        XSync (display, False);
-
-        XSetErrorHandler (previousHandler);
-        handlerBeforeProbe = nullptr;
-        probedDisplay = nullptr;
-
-        if (probeErrors > 0)
-            renderer = {};
-
-        XCloseDisplay (display);
-    };
-
-    try
-    {
-        std::thread probe (readOnOwnConnection);
-        probe.join();
-    }
-    catch (const std::system_error&)
-    {
-        // No thread to spare: without a renderer name the window paints in software.
-    }
-
-    return renderer;
+    return readRendererWithin (rendererCheckTimeout, readRendererOnOwnConnection);
 }
 #endif

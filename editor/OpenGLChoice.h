@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <chrono>
 #include <functional>
 
 /**
@@ -33,13 +34,23 @@ namespace OpenGLChoice
     bool shouldUseOpenGL (bool serverHasGLX, const juce::String& forceSwitch, const juce::String& alwaysSoftware,
                           const std::function<juce::String()>& readRenderer);
 
+    /** How long the window waits for the renderer's name before it paints in software: a graphics
+        driver that hangs must not freeze the host's message thread with it. */
+    inline constexpr std::chrono::milliseconds rendererCheckTimeout { 2500 };
+
+    /** Runs `probe` on a thread of its own and returns its answer, or an empty text when it has
+        not answered within `limit` or no thread could be started. A probe still running then is
+        left to finish on its own, and its late answer is dropped. */
+    juce::String readRendererWithin (std::chrono::milliseconds limit, std::function<juce::String()> probe);
+
    #if JUCE_LINUX || JUCE_BSD
     /** True when the X server named by DISPLAY can be reached and offers GLX. */
     bool serverHasGLX();
 
     /** The GL_RENDERER text of a short-lived context on a connection of our own, made on a thread
         of its own so that the caller's current context stays untouched. Empty when no context
-        could be made current, or when the X server answered with an error on the way. */
+        could be made current, when the X server answered with an error on the way, when the
+        answer takes longer than rendererCheckTimeout, or while an earlier check still hangs. */
     juce::String readRenderer();
    #endif
 }

@@ -86,6 +86,10 @@ juce::String findLV2Plugins (juce::AudioPluginFormat& format, const juce::File& 
     {
         const auto provider = bundleThatProvides (uri, searchedInOrder);
 
+        if (provider == juce::File())
+            return "<" + uri + "> of " + bundle.getFullPathName() + " is not found where LV2 hosts look for it ("
+                 + searchedInOrder.joinIntoString (":") + ")";
+
         if (provider != bundle)
             return "<" + uri + "> of " + bundle.getFullPathName() + " is also in " + provider.getFullPathName()
                  + ", which LV2 hosts load in its place; remove that copy to test this bundle";

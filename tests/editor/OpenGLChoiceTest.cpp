@@ -1,8 +1,19 @@
 // Whether the editor paints through OpenGL: from what the X server offers, the two environment
-// switches and the renderer's name.
+// switches and the renderer's name; a renderer check that hangs, and Xlib's one error handler.
 #include "OpenGLChoice.h"
+#include "DeadlockWatchdog.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#if JUCE_LINUX || JUCE_BSD
+ #include "OpenGLChoiceXErrors.h"
+#endif
 
 TEST (OpenGLChoice, FollowsTheServerTheSwitchesAndTheRenderer)
 {
@@ -62,3 +73,186 @@ TEST (OpenGLChoice, FollowsTheServerTheSwitchesAndTheRenderer)
         EXPECT_EQ (rendererRead, c.expectRendererRead);
     }
 }
+
+TEST (OpenGLChoice, PaintsInSoftwareWhenTheRendererCheckDoesNotAnswerInTime)
+{
+    // The probe waits at a gate, as in a graphics driver that hangs, until the test opens it.
+    struct Gate
+    {
+        std::mutex lock;
+        std::condition_variable opened;
+        bool open = false;
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool driverHangs;
+        bool expectOpenGL;
+    };
+
+    const Case cases[] = {
+        { "the driver answers", false, true },
+        { "the driver hangs", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto gate = std::make_shared<Gate>();
+        gate->open = ! c.driverHangs;
+        const std::weak_ptr<Gate> heldByProbe = gate;
+
+        {
+            const auto probe = [gate]
+            {
+                std::unique_lock<std::mutex> locked (gate->lock);
+                gate->opened.wait (locked, [&gate] { return gate->open; });
+                return juce::String ("NVIDIA GeForce RTX 3060/PCIe/SSE2");
+            };
+
+            const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (60), "the renderer check waited for a hung driver");
+            EXPECT_EQ (OpenGLChoice::shouldUseOpenGL (true, "", "", [&probe]
+                       {
+                           return OpenGLChoice::readRendererWithin (OpenGLChoice::rendererCheckTimeout, probe);
+                       }),
+                       c.expectOpenGL);
+        }
+
+        // The driver comes back later: the probe left behind answers into what it shares, and ends.
+        {
+            const std::lock_guard<std::mutex> locked (gate->lock);
+            gate->open = true;
+        }
+
+        gate->opened.notify_all();
+        gate.reset();
+        const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (60), "the probe left behind never ended");
+
+        while (! heldByProbe.expired())
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
+
+#if JUCE_LINUX || JUCE_BSD
+namespace
+{
+// A stand-in for Xlib's one error handler of the process, and for two connections: the one the
+// renderer check reads on, and one of another thread (the host's, JUCE's).
+std::atomic<XErrorHandler> installedHandler { nullptr };
+char probedConnection = 0, otherConnection = 0;
+Display* const probedDisplay = reinterpret_cast<Display*> (&probedConnection);
+Display* const otherDisplay = reinterpret_cast<Display*> (&otherConnection);
+std::atomic<int> errorsSeenBefore { 0 };
+
+int handlerBefore (Display* display, XErrorEvent*)
+{
+    if (display == otherDisplay)
+        ++errorsSeenBefore;
+
+    return 0;
+}
+
+int otherThreadsHandler (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+XErrorHandler setHandler (XErrorHandler handler)
+{
+    return installedHandler.exchange (handler);
+}
+
+void sendError (Display* display)
+{
+    XErrorEvent event {};
+    event.display = display;
+    installedHandler.load() (display, &event);
+}
+
+void startLikeTheHost()
+{
+    installedHandler = handlerBefore;
+    errorsSeenBefore = 0;
+}
+} // namespace
+
+TEST (OpenGLChoiceXErrors, AHandlerInstalledMeanwhileStaysInstalled)
+{
+    struct Case
+    {
+        const char* what;
+        bool otherThreadInstallsItsOwn;
+        XErrorHandler expectInstalledAfter;
+    };
+
+    const Case cases[] = {
+        { "nobody else installs one", false, handlerBefore },
+        { "another thread installs its own while the renderer is read", true, otherThreadsHandler },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        startLikeTheHost();
+
+        OpenGLChoice::readCountingErrors (probedDisplay, [&c]
+        {
+            if (c.otherThreadInstallsItsOwn)
+                setHandler (otherThreadsHandler);
+
+            return juce::String ("llvmpipe");
+        }, setHandler);
+
+        EXPECT_EQ (installedHandler.load(), c.expectInstalledAfter);
+    }
+}
+
+TEST (OpenGLChoiceXErrors, ErrorsOfOtherConnectionsReachTheHandlerInstalledBefore)
+{
+    startLikeTheHost();
+
+    // An error of another connection comes in the moment ours is installed. The install gives it
+    // a little time to be handled, so that it overtakes a store of the handler before that comes
+    // only after the install.
+    static std::thread errorInFlight;
+    static std::atomic<bool> errorHandled { false };
+    errorHandled = false;
+
+    const OpenGLChoice::SetErrorHandler installWithErrorInFlight = [] (XErrorHandler handler)
+    {
+        const auto previous = setHandler (handler);
+
+        if (! errorInFlight.joinable())
+        {
+            errorInFlight = std::thread ([]
+            {
+                sendError (otherDisplay);
+                errorHandled = true;
+            });
+
+            for (int i = 0; i < 40 && ! errorHandled; ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+
+        return previous;
+    };
+
+    // Another thread installs its own handler over ours while the renderer is read, and puts back
+    // the one it found (ours) only after the read has ended.
+    XErrorHandler foundByOtherThread = nullptr;
+    OpenGLChoice::readCountingErrors (probedDisplay, [&foundByOtherThread]
+    {
+        foundByOtherThread = setHandler (otherThreadsHandler);
+        return juce::String ("llvmpipe");
+    }, installWithErrorInFlight);
+
+    errorInFlight.join();
+    EXPECT_EQ (errorsSeenBefore.load(), 1) << "the error that came in as ours was installed";
+
+    errorsSeenBefore = 0;
+    setHandler (foundByOtherThread);
+    sendError (otherDisplay);
+    EXPECT_EQ (errorsSeenBefore.load(), 1) << "an error after the other thread put ours back";
+}
+#endif

@@ -12,6 +12,11 @@ const char* const newerCopyManifest = R"(@prefix lv2: <http://lv2plug.in/ns/lv2c
 <urn:zubo-audio:quma-2> a lv2:Plugin ; lv2:binary <QUMA-2.so> ; lv2:minorVersion 99 ; lv2:microVersion 0 .
 )";
 
+// A plug-in in a bundle of its own, with a URI that no other bundle describes.
+const char* const outOfReachManifest = R"(@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
+<http://example.org/out-of-reach> a lv2:Plugin ; lv2:binary <out-of-reach.so> .
+)";
+
 struct BundleCase
 {
     const char* what;
@@ -57,11 +62,17 @@ TEST_F (BundleHostTest, LoadsThePluginOfTheGivenLV2BundleOrRefuses)
     const auto empty = scratch.getChildFile ("Empty.lv2");
     ASSERT_TRUE (empty.createDirectory());
 
+    // LV2 search paths are separated by ':', so no host searches a folder whose name holds one.
+    const auto outOfReach = scratch.getChildFile ("a:b").getChildFile ("OutOfReach.lv2");
+    ASSERT_TRUE (outOfReach.getChildFile ("manifest.ttl").create());
+    ASSERT_TRUE (outOfReach.getChildFile ("manifest.ttl").replaceWithText (outOfReachManifest));
+
     const BundleCase cases[] = {
         { "another plug-in installed", false, juce::File (QUMA_LV2_BUNDLE), 0, "(urn:zubo-audio:quma-2)" },
         { "a bundle with no files", false, empty, 1, "no plug-in found in " },
         { "a bundle that describes no plug-in", false, juce::File (QUMA_TEST_FIXTURES "/lv2/NoPlugin.lv2"), 1, "no plug-in found in " },
         { "a newer copy installed", true, juce::File (QUMA_LV2_BUNDLE), 1, "/.lv2/Copy.lv2, which LV2 hosts load in its place" },
+        { "a bundle no host can find", false, outOfReach, 1, "/a:b/OutOfReach.lv2 is not found where LV2 hosts look for it" },
     };
 
     for (const auto& c : cases)
