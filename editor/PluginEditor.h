@@ -48,7 +48,8 @@ public:
     /** True when the window paints through an OpenGL context: a primary display exists, the X
         display offers GLX (without it JUCE's render thread would crash) and its renderer is not
         a software rasterizer, unless QUMA_FORCE_OPENGL asks for OpenGL anyway (see OpenGLChoice).
-        Otherwise the window paints in software. Decided once per process. */
+        Otherwise, and when the driver does not answer the renderer check in time, the window
+        paints in software. Decided once per process. */
     static bool canUseOpenGL();
 
     /** Whether this window paints through OpenGL (the context is attached), and how many frames
