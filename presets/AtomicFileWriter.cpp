@@ -103,11 +103,12 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
     if (! folder.isDirectory())
         return juce::Result::fail ("its folder does not exist");
 
-    // Deleting or renaming over a file needs only the folder's rights: ask about the file itself.
+    // Renaming over a file needs only the folder's rights: ask about the file itself (with the
+    // rights this process acts with).
     struct stat old {};
     const bool replacing = ::stat (targetPath.c_str(), &old) == 0;
 
-    if (replacing && ::access (targetPath.c_str(), W_OK) != 0)
+    if (replacing && ::faccessat (AT_FDCWD, targetPath.c_str(), W_OK, AT_EACCESS) != 0)
         return failure (errno);
 
     juce::File temporary;
