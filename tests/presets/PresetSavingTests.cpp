@@ -249,7 +249,7 @@ TEST (PresetSaving, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewPreset)
                          + ", listed " + listed.joinIntoString (","));
     }
 
-    EXPECT_TRUE (damaged.isEmpty()) << damaged.size() << " of " << rounds << " killed saves lost the preset: "
+    EXPECT_TRUE (damaged.isEmpty()) << damaged.size() << " of " << rounds << " killed saves left no whole preset or listed another file: "
                                     << damaged.joinIntoString ("; ");
 }
 
