@@ -528,8 +528,9 @@ void PresetManager::saveChosenFile (const juce::File& chosen)
     const auto file = presetFileFor (chosen);
 
     // The dialog asked before replacing the file it was given; the name with the extension is
-    // another file, so ask about that one here.
-    if (file == chosen || ! file.exists())
+    // another file, so ask about that one here. (A folder of that name is not replaced: the save
+    // fails and says so.)
+    if (file == chosen || ! file.existsAsFile())
     {
         saveAndReport (file);
         return;
