@@ -483,7 +483,7 @@ juce::Result PresetManager::savePreset (const juce::File& file)
     }
 
     const auto category = getCatFromLocation (file);
-    const auto previousPreset = getCurrentPreset();
+    Preset previousPreset;
     juce::ValueTree previousRecord;
     juce::MemoryBlock state;
 
@@ -491,6 +491,7 @@ juce::Result PresetManager::savePreset (const juce::File& file)
         // The record and the state that carries it, with no host restore in between.
         const StateLock::ScopedLockType locked (stateLock);
         const ScopedFlag<std::atomic<bool>> saving (isSaving);
+        previousPreset = getCurrentPreset();
 
         if (valueTreeState != nullptr)
             previousRecord = valueTreeState->state.getChildWithName (CurrPresetTreeId).createCopy();
@@ -536,6 +537,9 @@ void PresetManager::saveChosenFile (const juce::File& chosen)
         return;
     }
 
+    if (confirmReplace == nullptr)
+        return;
+
     const auto options = juce::MessageBoxOptions()
                              .withIconType (juce::MessageBoxIconType::QuestionIcon)
                              .withTitle ("Replace preset?")
@@ -569,6 +573,7 @@ void PresetManager::restoreCurrentPreset (const juce::ValueTree& record, const P
     auto& state = valueTreeState->state;
     auto child = state.getChildWithName (CurrPresetTreeId);
 
+    if (child.isValid())
     {
         const ScopedFlag<bool> exact (keepExactPreset);
 
