@@ -1,5 +1,6 @@
 #include "TemplateEditorComponent.h"
 
+#include "PlatformPaths.h"
 #include "TooltipTexts.h"
 #include "ZuboAudioColours.h"
 
@@ -45,6 +46,16 @@ TemplateEditorComponent::TemplateEditorComponent (TemplateEffectAudioProcessor& 
       typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::GalanoGrotesqueRegular_otf,
                                                          (size_t) BinaryData::GalanoGrotesqueRegular_otfSize))
 {
+    showWarning = [this] (const juce::String& title, const juce::String& message)
+    {
+        // Owned by the modal manager, which deletes it when dismissed; it names this editor as
+        // the component it sits over, so it goes when the editor goes.
+        delete warningBox.getComponent();
+        warningBox = new juce::AlertWindow (title, message, juce::MessageBoxIconType::WarningIcon, this);
+        warningBox->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey));
+        warningBox->enterModalState (true, nullptr, true);
+    };
+
     gainReductionGraph.ringColour = juce::Colours::white;
     calibrateButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     openBypass.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -194,11 +205,19 @@ TemplateEditorComponent::TemplateEditorComponent (TemplateEffectAudioProcessor& 
     addAndMakeVisible (openBypass);
     addChildComponent (bypassScreen);
 
+    // A save from the dialog happens later; its outcome comes back here.
+    audioProcessor.presetManager->onDialogSaveFinished = [this] (const juce::File& file, const juce::Result& result)
+    {
+        reportFailedSave ("Preset not saved", file, result);
+    };
+
     constructing = false;
 }
 
 TemplateEditorComponent::~TemplateEditorComponent()
 {
+    audioProcessor.presetManager->onDialogSaveFinished = nullptr;
+    delete warningBox.getComponent();
     oversampleDropdown.setLookAndFeel (nullptr);
 }
 
@@ -485,7 +504,21 @@ void TemplateEditorComponent::onLoadPresetClicked()
     audioProcessor.presetManager->loadPreset (PresetManager::Preset (juce::File(), juce::Identifier()));
 }
 
-void TemplateEditorComponent::onSaveDefaultClicked() { audioProcessor.saveAsDefault(); }
+void TemplateEditorComponent::onSaveDefaultClicked()
+{
+    reportFailedSave ("Default not saved", PlatformPaths::getSettingsFile(), audioProcessor.saveAsDefault());
+}
+
+void TemplateEditorComponent::reportFailedSave (const juce::String& title, const juce::File& file, const juce::Result& result)
+{
+    if (result.wasOk())
+        return;
+
+    const auto message = "\"" + file.getFileName() + "\" could not be saved: " + result.getErrorMessage() + ".";
+
+    if (showWarning)
+        showWarning (title, message);
+}
 
 void TemplateEditorComponent::onResetClicked()
 {

@@ -87,6 +87,9 @@ public:
     juce::AudioProcessorValueTreeState::SliderAttachment autogainAttachment;
     juce::AudioProcessorValueTreeState::ButtonAttachment soloAttachment;
 
+    /** Tells the user something went wrong: an asynchronous warning box over the editor. */
+    std::function<void (const juce::String& title, const juce::String& message)> showWarning;
+
 private:
     void onTweakButtonClicked();
     void onInfoToggled();
@@ -97,6 +100,9 @@ private:
     void onSaveDefaultClicked();
     void onResetClicked();
     void onPadValuesChanged (int x, int y, bool active);
+    /** A save from the preset bar or a save as default that did not happen: says which file
+        and why. */
+    void reportFailedSave (const juce::String& title, const juce::File& file, const juce::Result& result);
 
     float rawValue (const juce::String& parameterID) const;
     // Editor properties of the parameter state tree, read and written under the state lock.
@@ -115,6 +121,7 @@ private:
     bool constructing = true;
     // "adv_panel" as last read or written; the layout uses it while the state is busy.
     bool layoutPanelOpen = false;
+    juce::Component::SafePointer<juce::AlertWindow> warningBox;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TemplateEditorComponent)
 };

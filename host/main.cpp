@@ -263,9 +263,7 @@ int commandPreset (HostStandIn& host, juce::StringArray args)
 
     // A relative name lands in the preset library ("Drums/Glue" is the preset "Glue" in the
     // category "Drums"); the extension is added when it is missing.
-    auto file = resolve (args[0], presets.presetFolder);
-    if (file.getFileExtension() != presets.fileExtension)
-        file = file.withFileExtension (presets.fileExtension);
+    const auto file = presets.presetFileFor (resolve (args[0], presets.presetFolder));
 
     for (int i = 1; i < args.size(); ++i)
     {
@@ -278,10 +276,10 @@ int commandPreset (HostStandIn& host, juce::StringArray args)
     if (! file.getParentDirectory().createDirectory())
         throw UsageError { "cannot create the folder of '" + file.getFullPathName() + "'" };
 
-    presets.savePreset (file);
+    const auto saved = presets.savePreset (file);
 
-    if (! file.existsAsFile())
-        throw UsageError { "cannot write '" + file.getFullPathName() + "'" };
+    if (saved.failed())
+        throw UsageError { "cannot save '" + file.getFullPathName() + "': " + saved.getErrorMessage() };
 
     std::cout << "saved preset '" << file.getFileNameWithoutExtension() << "' in category '"
               << presets.getCatFromLocation (file).toString() << "': " << file.getFullPathName() << "\n";

@@ -9,6 +9,8 @@
  #include "PresetManager.h"
 #endif
 
+#include "AtomicFileWriter.h"
+
 #include <climits>
 #include <optional>
 #include <vector>
@@ -142,6 +144,11 @@ PresetManager::PresetManager (juce::TimeSliceThread* scanner,
                                                        wildcard, true, false, nullptr);
 
     loadChooser = std::make_unique<juce::FileChooser> ("Choose preset...", presetFolder, wildcard, true, false, nullptr);
+
+    confirmReplace = [] (const juce::MessageBoxOptions& question, std::function<void (bool)> answer)
+    {
+        juce::AlertWindow::showAsync (question, [answer] (int button) { answer (button == 1); });
+    };
 }
 
 PresetManager::~PresetManager()
@@ -182,6 +189,11 @@ bool PresetManager::search()
                                                             juce::File::FollowSymlinks::noCycles))
     {
         const auto file = entry.getFile();
+
+        // What a save that was cut short left behind is no preset.
+        if (AtomicFileWriter::isTemporaryLeftover (file))
+            continue;
+
         const auto category = getCatFromLocation (file);
         const Preset preset (file, category);
 
@@ -451,71 +463,136 @@ void PresetManager::adoptRecordedPreset (const juce::ValueTree& record)
 }
 
 //==============================================================================
-void PresetManager::savePreset (const juce::File& file)
+juce::Result PresetManager::savePreset (const juce::File& file)
 {
     if (file == juce::File())
     {
         if (saveChooser == nullptr || ! canShowFileDialogs())
-            return;
+            return juce::Result::ok();
 
-        saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+        saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                      | juce::FileBrowserComponent::warnAboutOverwriting,
                                   [this] (const juce::FileChooser& chooser)
                                   {
                                       const auto result = chooser.getResult();
 
                                       if (result != juce::File())
-                                          postToMessageThread ([result] (PresetManager& m) { m.savePreset (result); });
+                                          postToMessageThread ([result] (PresetManager& m) { m.saveChosenFile (result); });
                                   });
-        return;
-    }
-
-    // The output stream appends to an existing file, so the file has to start out empty.
-    if (file.existsAsFile())
-    {
-        if (! file.deleteFile())
-            return;
-
-        if (file.create().failed())
-            return;
+        return juce::Result::ok();
     }
 
     const auto category = getCatFromLocation (file);
-    bool written = false;
+    Preset previousPreset;
+    juce::ValueTree previousRecord;
+    juce::MemoryBlock state;
 
     {
-        juce::FileOutputStream out (file, 16384);
+        // The record and the state that carries it, with no host restore in between.
+        const StateLock::ScopedLockType locked (stateLock);
+        const ScopedFlag<std::atomic<bool>> saving (isSaving);
+        previousPreset = getCurrentPreset();
 
-        // Nothing can be written (no rights, or a folder of that name): leave everything as
-        // it is rather than record a preset that does not exist.
-        if (! out.openedOk())
-            return;
-
-        juce::MemoryBlock state;
+        if (valueTreeState != nullptr)
+            previousRecord = valueTreeState->state.getChildWithName (CurrPresetTreeId).createCopy();
 
         {
-            // The record and the state that carries it, with no host restore in between.
-            const StateLock::ScopedLockType locked (stateLock);
-            const ScopedFlag<std::atomic<bool>> saving (isSaving);
-
-            {
-                const ScopedFlag<bool> exact (keepExactPreset);
-                setCurrentPreset (file, category.toString());
-            }
-
-            if (processor != nullptr)
-                processor->getStateInformation (state);
+            const ScopedFlag<bool> exact (keepExactPreset);
+            setCurrentPreset (file, category.toString());
         }
 
-        written = state.isEmpty() || out.write (state.getData(), state.getSize());
-        out.flush();
-        written = written && out.getStatus().wasOk();
+        if (processor != nullptr)
+            processor->getStateInformation (state);
     }
 
-    if (! written)
+    const auto result = AtomicFileWriter::write (file, state.getData(), state.getSize());
+
+    // A preset that was not written must not stay current; one that was is in the index at once.
+    if (result.failed())
+        restoreCurrentPreset (previousRecord, previousPreset);
+    else
+        rescanAndUpdate();
+
+    return result;
+}
+
+juce::File PresetManager::presetFileFor (const juce::File& file) const
+{
+    if (file.getFileName().endsWith (fileExtension))
+        return file;
+
+    return file.getSiblingFile (file.getFileName() + fileExtension);
+}
+
+void PresetManager::saveChosenFile (const juce::File& chosen)
+{
+    const auto file = presetFileFor (chosen);
+
+    // The dialog asked before replacing the file it was given; the name with the extension is
+    // another file, so ask about that one here. (A folder of that name is not replaced: the save
+    // fails and says so.)
+    if (file == chosen || ! file.existsAsFile())
     {
-        file.deleteFile();
-        setCurrentPreset (file, category.toString());
+        saveAndReport (file);
+        return;
     }
+
+    if (confirmReplace == nullptr)
+        return;
+
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                             .withTitle ("Replace preset?")
+                             .withMessage ("\"" + file.getFileName() + "\" already exists. Do you want to replace it?")
+                             .withButton ("Replace")
+                             .withButton ("Cancel");
+
+    confirmReplace (options, [life = lifetime, file] (bool replace)
+    {
+        const juce::ScopedLock sl (life->lock);
+
+        if (replace && life->owner != nullptr)
+            life->owner->saveAndReport (file);
+    });
+}
+
+void PresetManager::saveAndReport (const juce::File& file)
+{
+    const auto result = savePreset (file);
+
+    if (onDialogSaveFinished)
+        onDialogSaveFinished (file, result);
+}
+
+void PresetManager::restoreCurrentPreset (const juce::ValueTree& record, const Preset& preset)
+{
+    if (valueTreeState == nullptr)
+        return;
+
+    const StateLock::ScopedLockType locked (stateLock);
+    auto& state = valueTreeState->state;
+    auto child = state.getChildWithName (CurrPresetTreeId);
+
+    if (child.isValid())
+    {
+        const ScopedFlag<bool> exact (keepExactPreset);
+
+        if (record.isValid())
+            child.copyPropertiesFrom (record, nullptr);
+        else
+            state.removeChild (child, nullptr);
+    }
+
+    {
+        const juce::ScopedLock sl (listeners.getListeners().getLock());
+        currentPreset = preset;
+    }
+
+    stateLock.afterRelease (this, [this]
+    {
+        rescanAndUpdate();
+        notifyPresetChanged();
+    });
 }
 
 void PresetManager::loadPreset (const Preset& preset)

@@ -146,9 +146,15 @@ public:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
-    /** Saves the processor's state into the file, replacing what it held. An empty
-        juce::File() opens the save dialog instead. */
-    void savePreset (const juce::File& file);
+    /** Saves the processor's state into the file, replacing what it held in one step: when the
+        save fails, the file keeps its old content, the current preset stays what it was and
+        the result says why. An empty juce::File() opens the save dialog instead (and gives
+        ok); that save happens later and its result goes to onDialogSaveFinished. */
+    juce::Result savePreset (const juce::File& file);
+
+    /** The preset file for a name the user gave: the extension is added when the name does
+        not end with it ("Vocals v1.2" gives "Vocals v1.2.zubo"). */
+    juce::File presetFileFor (const juce::File& file) const;
 
     /** Loads a preset file into the processor. A preset whose file is empty or missing opens
         the open dialog instead. */
@@ -157,10 +163,21 @@ public:
     /** Loads the next (true) or previous (false) preset, across categories, wrapping around. */
     void incrementPreset (bool next);
 
+    /** What the save dialog does with the file chosen in it: saves it with the extension added,
+        asking first when that makes it another file that exists already. */
+    void saveChosenFile (const juce::File& chosen);
+
     //==============================================================================
     /** Receives the bytes of a loaded preset; when not set, the processor's
         setStateInformation() does. */
     std::function<void (const void* data, int size)> loadStateCallback;
+
+    /** Told the file and the result of every save chosen in the save dialog (message thread). */
+    std::function<void (const juce::File& file, const juce::Result& result)> onDialogSaveFinished;
+
+    /** Asks the user whether to replace an existing file and hands the answer on; an
+        asynchronous message box. */
+    std::function<void (const juce::MessageBoxOptions& question, std::function<void (bool replace)> answer)> confirmReplace;
 
     juce::TimeSliceThread* const scannerThread;
     juce::AudioProcessor* const processor;
@@ -207,6 +224,10 @@ private:
         go. */
     void adoptRecordedPreset (const juce::ValueTree& record);
     void notifyPresetChanged();
+
+    void saveAndReport (const juce::File& file);
+    /** Puts back the current preset as it was before a save that failed. */
+    void restoreCurrentPreset (const juce::ValueTree& record, const Preset& preset);
 
     juce::CriticalSection scanLock;
     std::shared_ptr<Lifetime> lifetime;

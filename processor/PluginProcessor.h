@@ -51,7 +51,7 @@ public:
     void loadFromDefault();
 
     /** Replaces the stored default state with a copy of the current state. Message thread. */
-    void saveAsDefault();
+    juce::Result saveAsDefault();
 
     /** Replaces the state from the bytes of a preset file, keeping the window scale, the
         help-text switch and the oversampling setting. Message thread. */

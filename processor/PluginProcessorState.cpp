@@ -140,7 +140,7 @@ void TemplateEffectAudioProcessor::loadFromDefault()
     state.setProperty (scaleKey, (double) 0.93f, nullptr);
 }
 
-void TemplateEffectAudioProcessor::saveAsDefault()
+juce::Result TemplateEffectAudioProcessor::saveAsDefault()
 {
     const auto stored = findStoredDefaultState();
 
@@ -155,4 +155,5 @@ void TemplateEffectAudioProcessor::saveAsDefault()
         copy = parameterManager.apvts->copyState();
     }
     preferences.tree.appendChild (copy, nullptr);
+    return juce::Result::ok();
 }

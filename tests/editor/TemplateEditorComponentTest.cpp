@@ -289,3 +289,22 @@ TEST_F (EditorTest, RefreshAndLayoutGoOnWhileAHostThreadHoldsTheState)
     EXPECT_TRUE (v.tweakHintLabel->isVisible());
     EXPECT_EQ (v.joystick.getHeight(), 295);
 }
+
+// A save chosen in the preset bar's dialog that does not happen tells the user which file and
+// why; one that happens says nothing.
+TEST_F (EditorTest, AFailedSaveFromTheDialogShowsAWarningNamingTheFileAndTheReason)
+{
+    openEditor();
+    juce::StringArray shown;
+    view().showWarning = [&shown] (const juce::String& title, const juce::String& message) { shown.add (title + ": " + message); };
+
+    auto& presets = *processor->presetManager;
+    const auto inTheWay = presets.presetFolder.getChildFile ("User/Busy.zubo");
+    ASSERT_TRUE (inTheWay.createDirectory());
+
+    presets.saveChosenFile (presets.presetFolder.getChildFile ("User/Fine"));
+    presets.saveChosenFile (inTheWay);
+
+    ASSERT_EQ (shown.size(), 1) << shown.joinIntoString ("\n");
+    EXPECT_EQ (shown[0], "Preset not saved: \"Busy.zubo\" could not be saved: a folder of that name is in the way.");
+}

@@ -14,9 +14,12 @@ struct RunResult
     juce::String output;
 };
 
-RunResult runHost (const juce::StringArray& args)
+/** Runs quma-host with the arguments, behind the launcher when one is given (a command that
+    ends in running what follows it). */
+RunResult runHost (const juce::StringArray& args, const juce::StringArray& launcher = {})
 {
-    juce::StringArray command { QUMA_HOST_EXE };
+    juce::StringArray command (launcher);
+    command.add (QUMA_HOST_EXE);
     command.addArray (args);
 
     juce::ChildProcess process;
@@ -205,4 +208,73 @@ TEST_F (HostCommandLineTest, SavedPresetFixtureStillLoads)
     const auto current = processor.parameterManager.apvts->state.getChildWithName ("Curr_Preset");
     EXPECT_EQ (current["Curr_File"].toString(), target.getFullPathName());
     EXPECT_EQ (current["Curr_Cat"].toString(), "Bus");
+}
+
+// A save that does not happen says why and exits non-zero, and the preset keeps its old bytes:
+// a preset locked against changes (chattr +i), and a disk with no room (every write past the
+// start of a file fails, as the shell's "ulimit -f 0" makes it).
+TEST_F (HostCommandLineTest, AFailedPresetSaveSaysWhyAndKeepsThePreset)
+{
+    struct Case
+    {
+        const char* name;
+        bool locked;
+        juce::StringArray launcher;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "locked preset", true, {}, "locked" },
+        { "full disk", false, { "bash", "-c", "ulimit -f 0 && trap '' XFSZ && exec \"$0\" \"$@\"" }, "too large" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TestSupport::clearDataFolder();
+        const auto preset = dir.getChildFile ("ZUBO Audio/presets/QUMA-2/User/Kept.zubo");
+
+        auto r = runHost ({ "preset", "save", "User/Kept", "--set", "attackId=10" });
+        ASSERT_EQ (r.exitCode, 0) << r.output;
+        juce::MemoryBlock before;
+        ASSERT_TRUE (preset.loadFileAsData (before));
+
+        if (c.locked && ! TestSupport::setImmutable (preset, true))
+        {
+            std::cout << "[ SKIPPED  ] " << c.name << ": this machine cannot lock a file\n";
+            continue;
+        }
+
+        r = runHost ({ "preset", "save", "User/Kept", "--set", "attackId=99" }, c.launcher);
+
+        if (c.locked)
+            TestSupport::setImmutable (preset, false);
+
+        EXPECT_NE (r.exitCode, 0) << r.output;
+        EXPECT_TRUE (r.output.contains ("cannot save '" + preset.getFullPathName() + "'")) << r.output;
+        EXPECT_TRUE (r.output.contains (c.reason)) << r.output;
+        EXPECT_FALSE (r.output.contains ("saved preset")) << r.output;
+
+        juce::MemoryBlock after;
+        EXPECT_TRUE (preset.loadFileAsData (after));
+        EXPECT_EQ (after, before);
+    }
+}
+
+// A dot in a name is part of the name: the extension is added after it.
+TEST_F (HostCommandLineTest, DottedNamesStayTwoPresets)
+{
+    const auto user = dir.getChildFile ("ZUBO Audio/presets/QUMA-2/User");
+
+    for (const auto* name : { "Vocals v1.2", "Vocals v1.3" })
+    {
+        const auto r = runHost ({ "preset", "save", "User/" + juce::String (name) });
+        ASSERT_EQ (r.exitCode, 0) << r.output;
+        EXPECT_TRUE (user.getChildFile (juce::String (name) + ".zubo").existsAsFile()) << name;
+    }
+
+    const auto r = runHost ({ "preset", "list" });
+    EXPECT_TRUE (r.output.contains ("User\tVocals v1.2\t")) << r.output;
+    EXPECT_TRUE (r.output.contains ("User\tVocals v1.3\t")) << r.output;
+    EXPECT_FALSE (user.getChildFile ("Vocals v1.zubo").exists());
 }

@@ -97,7 +97,7 @@ TEST (PresetOperations, ASaveThatCannotWriteLeavesEverythingAsItWas)
     for (const auto& target : { folderInTheWay, fileInTheWay.getChildFile ("X.zubo") })
     {
         SCOPED_TRACE (target.getFullPathName());
-        manager.savePreset (target);
+        EXPECT_TRUE (manager.savePreset (target).failed());
 
         EXPECT_EQ (describe (manager.currentPreset), "User/Start");
         EXPECT_EQ (manager.currentPreset.file, start);

@@ -1,5 +1,10 @@
 #include "TestSupport.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace TestSupport
 {
 juce::File getDataFolder()
@@ -33,5 +38,25 @@ bool pumpUntil (std::function<bool()> predicate, int timeoutMs)
     }
 
     return true;
+}
+
+bool setImmutable (const juce::File& file, bool immutable)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return false;
+
+    int flags = 0;
+    bool done = ::ioctl (fd, FS_IOC_GETFLAGS, &flags) == 0;
+
+    if (done)
+    {
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl (fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+
+    ::close (fd);
+    return done;
 }
 }

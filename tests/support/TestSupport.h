@@ -16,4 +16,8 @@ namespace TestSupport
 
     /** Runs the message loop until the predicate holds or the time runs out; true when it held. */
     bool pumpUntil (std::function<bool()> predicate, int timeoutMs = 5000);
+
+    /** Sets or clears the file's "immutable" attribute (chattr +i), which nobody may change or
+        replace, not even root; false where that is not allowed. */
+    bool setImmutable (const juce::File& file, bool immutable);
 }

@@ -313,3 +313,81 @@ TEST_F (EditorWindowTest, OpensAndClosesFiftyTimesWhileAudioRuns)
 
     EXPECT_EQ (processor().getActiveEditor(), nullptr);
 }
+
+namespace
+{
+/** The first window of the given kind on the desktop, or null. */
+template <typename WindowType>
+WindowType* findOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<WindowType*> (desktop.getComponent (i)))
+            return window;
+
+    return nullptr;
+}
+
+/** The first component of the given kind inside the parent that matches, or null. */
+template <typename Type>
+Type* findInside (juce::Component& parent, const std::function<bool (Type&)>& matches)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && matches (*found))
+            return found;
+
+        if (auto* found = findInside (*child, matches))
+            return found;
+    }
+
+    return nullptr;
+}
+
+juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
+{
+    return findInside<juce::TextButton> (parent, [&text] (juce::TextButton& b) { return b.getButtonText() == text; });
+}
+} // namespace
+
+// A save from the preset bar that cannot happen (a folder stands where the preset would go) tells
+// the user which file and why, in a warning over the editor that OK closes.
+TEST_F (EditorWindowTest, AFailedSaveFromThePresetBarShowsAWarning)
+{
+    openWindow();
+    auto& presets = *processor().presetManager;
+    ASSERT_TRUE (presets.presetFolder.getChildFile ("User/Busy.zubo").createDirectory());
+
+    ASSERT_TRUE (click (428, 65));
+    juce::FileChooserDialogBox* dialog = nullptr;
+    ASSERT_TRUE (real->waitFor ([&] { return (dialog = findOnDesktop<juce::FileChooserDialogBox>()) != nullptr && dialog->isShowing(); }));
+
+    // The name is typed without the extension, as a person would.
+    auto* nameBox = findInside<juce::TextEditor> (*dialog, [] (juce::TextEditor& t) { return t.getText().startsWith ("New Preset"); });
+    ASSERT_NE (nameBox, nullptr);
+    ASSERT_TRUE (real->moveTo (RealWindow::centreOf (*nameBox)) && real->click());
+    ASSERT_TRUE (real->xdotool ("key --clearmodifiers ctrl+a") && real->xdotool ("type --delay 20 Busy"));
+    EXPECT_EVENTUALLY (nameBox->getText() == "Busy");
+
+    auto* saveButton = findButton (*dialog, "Save");
+    ASSERT_NE (saveButton, nullptr);
+    ASSERT_TRUE (real->moveTo (RealWindow::centreOf (*saveButton)) && real->click());
+
+    juce::AlertWindow* warning = nullptr;
+    ASSERT_TRUE (real->waitFor ([&] { return (warning = findOnDesktop<juce::AlertWindow>()) != nullptr && warning->isShowing(); }));
+    EXPECT_EQ (warning->getName(), "Preset not saved");
+
+    // For a person to look at: the warning as the X server shows it.
+    if (const auto keep = juce::SystemStats::getEnvironmentVariable ("QUMA_CAPTURE_DIR", {}); keep.isNotEmpty())
+    {
+        TestSupport::pumpMessages (500);
+        RealWindow::run ("import -window root " + juce::File (keep).getChildFile ("AFailedSaveWarning.png").getFullPathName());
+    }
+
+    auto* ok = findButton (*warning, "OK");
+    ASSERT_NE (ok, nullptr);
+    ASSERT_TRUE (real->moveTo (RealWindow::centreOf (*ok)) && real->click());
+    EXPECT_EVENTUALLY (findOnDesktop<juce::AlertWindow>() == nullptr);
+    EXPECT_TRUE (presets.presetFolder.getChildFile ("User/Busy.zubo").isDirectory());
+}

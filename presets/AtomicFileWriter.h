@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    Replaces a file's content in one step, so that a reader, a crash or a full disk can only
+    ever meet the old content or the new one, never a mix, a part or nothing.
+
+    The new bytes go into a hidden file beside the target (".<name>_temp<hex><extension>"),
+    which is flushed to the disk and then renamed over the target. A target that is a symbolic
+    link is saved through it: the file it leads to gets the new content and the link stays a
+    link. The new file keeps the target's access rights.
+*/
+struct AtomicFileWriter
+{
+    /** Writes the bytes into the file. On failure the file is left exactly as it was, no
+        temporary file is left behind, and the result says why in a few words ("the disk is
+        full"). A file that the user may not write (read-only or locked) is not replaced. */
+    static juce::Result write (const juce::File& file, const void* data, size_t size);
+
+    /** True for a temporary file that write() left behind when it was cut short. */
+    static bool isTemporaryLeftover (const juce::File& file);
+};

@@ -1,0 +1,311 @@
+// Saving over a preset under stress: killed mid-way, a full disk, a file the user may not write,
+// a preset that is a link; names with dots; what the save dialog does with the file chosen in it.
+#include "PresetTestHelpers.h"
+
+#include <filesystem>
+#include <optional>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace PresetTest;
+
+namespace
+{
+/** The gain of the state blob in the file, or nothing when the file holds no whole blob. */
+std::optional<float> savedGain (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data) || data.isEmpty())
+        return {};
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+
+    if (xml == nullptr || ! xml->hasTagName ("QUMA_2"))
+        return {};
+
+    return (float) juce::ValueTree::fromXml (*xml).getChildWithProperty ("id", "gain")["value"];
+}
+
+juce::StringArray hiddenFilesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".*", juce::File::findFiles))
+        names.add (entry.getFile().getFileName());
+
+    return names;
+}
+
+/** A preset folder that any user may write into (below the system's temporary folder, so that a
+    user without rights can reach it), removed afterwards. */
+struct SharedPresetFolder
+{
+    SharedPresetFolder()
+    {
+        folder.getChildFile ("User").createDirectory();
+
+        for (const auto& f : { folder, folder.getChildFile ("User") })
+            std::filesystem::permissions (f.getFullPathName().toStdString(), std::filesystem::perms::all);
+    }
+
+    ~SharedPresetFolder() { folder.deleteRecursively(); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                  .getNonexistentChildFile ("quma-presets-" + juce::String (::getpid()), {}, false);
+};
+
+/** Something that stops a save from happening, for as long as it lives. */
+struct Undo
+{
+    explicit Undo (std::function<void()> f) : undo (std::move (f)) {}
+    ~Undo() { undo(); }
+    std::function<void()> undo;
+};
+
+using Condition = std::unique_ptr<Undo>;
+
+Condition readOnlyFile (const juce::File& file)
+{
+    if (! file.setReadOnly (true))
+        return nullptr;
+
+    // Root may write any file; act as a user without rights while the condition holds.
+    const bool dropRights = ::geteuid() == 0;
+
+    if (dropRights && (::setegid (65534) != 0 || ::seteuid (65534) != 0))
+        return nullptr;
+
+    return std::make_unique<Undo> ([dropRights]
+    {
+        if (dropRights)
+        {
+            [[maybe_unused]] const auto uid = ::seteuid (0);
+            [[maybe_unused]] const auto gid = ::setegid (0);
+        }
+    });
+}
+
+Condition lockedFile (const juce::File& file)
+{
+    if (! TestSupport::setImmutable (file, true))
+        return nullptr;
+
+    return std::make_unique<Undo> ([file] { TestSupport::setImmutable (file, false); });
+}
+
+/** A disk with no room left, as far as this process can tell: every write past the start of a
+    file fails (RLIMIT_FSIZE), as it does on a full disk. */
+Condition fullDisk (const juce::File&)
+{
+    rlimit previous {};
+    ::getrlimit (RLIMIT_FSIZE, &previous);
+
+    rlimit none = previous;
+    none.rlim_cur = 0;
+
+    const auto previousHandler = ::signal (SIGXFSZ, SIG_IGN);
+
+    if (::setrlimit (RLIMIT_FSIZE, &none) != 0)
+        return nullptr;
+
+    return std::make_unique<Undo> ([previous, previousHandler]
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        ::signal (SIGXFSZ, previousHandler);
+    });
+}
+} // namespace
+
+// However a save fails, the preset keeps its old bytes, the current preset stays what it was, no
+// temporary file is left and the result says why.
+TEST (PresetSaving, AFailedSaveKeepsTheOldPresetAndSaysWhy)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<Condition (const juce::File&)> condition;
+        const char* reason;
+    };
+
+    const Case cases[] = {
+        { "read-only file", readOnlyFile, "read-only" },
+        { "locked file", lockedFile, "locked" },
+        { "full disk", fullDisk, "too large" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        SharedPresetFolder shared;
+        Rig rig (shared.folder);
+        auto& manager = *rig.manager;
+
+        const auto start = shared.folder.getChildFile ("User/Start.zubo");
+        const auto target = writePreset (shared.folder, "User/Target.zubo", 0.125f);
+        ASSERT_TRUE (manager.savePreset (start).wasOk());
+
+        juce::MemoryBlock before;
+        ASSERT_TRUE (target.loadFileAsData (before));
+
+        rig.processor.setValue ("gain", 0.75f);
+        juce::Result result = juce::Result::ok();
+
+        {
+            const auto condition = c.condition (target);
+
+            if (condition == nullptr)
+            {
+                std::cout << "[ SKIPPED  ] " << c.name << ": this machine cannot make that condition\n";
+                continue;
+            }
+
+            result = manager.savePreset (target);
+        }
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains (c.reason)) << result.getErrorMessage();
+
+        juce::MemoryBlock after;
+        EXPECT_TRUE (target.loadFileAsData (after));
+        EXPECT_EQ (after, before);
+
+        EXPECT_EQ (describe (manager.getCurrentPreset()), "User/Start");
+        EXPECT_EQ (rig.currentPresetRecord()[PresetManager::CurrPresetFileId].toString(), start.getFullPathName());
+        EXPECT_EQ (hiddenFilesIn (target.getParentDirectory()), juce::StringArray());
+
+        target.setReadOnly (false);
+    }
+}
+
+// A preset kept elsewhere and linked into the preset folder is saved through the link: the link
+// stays, the file it leads to gets the new state. Its access rights stay as they were.
+TEST (PresetSaving, APresetThatIsALinkStaysALink)
+{
+    const auto folder = freshPresetFolder();
+    const auto elsewhere = TestSupport::getDataFolder().getChildFile ("kept/Real.zubo");
+    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+    ASSERT_TRUE (elsewhere.replaceWithText ("old"));
+    std::filesystem::permissions (elsewhere.getFullPathName().toStdString(), std::filesystem::perms (0640));
+
+    Rig rig (folder);
+    const auto link = folder.getChildFile ("User/Linked.zubo");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (link, true));
+
+    rig.processor.setValue ("gain", 0.75f);
+    EXPECT_TRUE (rig.manager->savePreset (link).wasOk());
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (link.getLinkedTarget(), elsewhere);
+    EXPECT_EQ (savedGain (elsewhere), 0.75f);
+    EXPECT_EQ (std::filesystem::status (elsewhere.getFullPathName().toStdString()).permissions(), std::filesystem::perms (0640));
+}
+
+// A save killed at any moment leaves the old preset or the new one, whole, and the browser lists
+// nothing else (no empty or half-written file, no temporary file).
+TEST (PresetSaving, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewPreset)
+{
+    const auto folder = freshPresetFolder();
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+    const auto file = folder.getChildFile ("User/A.zubo");
+
+    rig.processor.setValue ("gain", 0.25f);
+    ASSERT_TRUE (manager.savePreset (file).wasOk());
+
+    constexpr int rounds = 150;
+    juce::Random random (18);
+    juce::StringArray damaged;
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        const auto child = ::fork();
+        ASSERT_GE (child, 0);
+
+        if (child == 0)
+        {
+            // Saves the two states in turn until it is killed.
+            for (int i = 0;; ++i)
+            {
+                rig.processor.setValue ("gain", i % 2 == 0 ? 0.75f : 0.25f);
+                manager.savePreset (file);
+            }
+        }
+
+        ::usleep ((useconds_t) random.nextInt (20000));
+        ::kill (child, SIGKILL);
+        ::waitpid (child, nullptr, 0);
+
+        manager.rescanAndUpdate();
+        const auto gain = savedGain (file);
+        const auto listed = describe (manager.getPresetsInCategory (PresetManager::UserCat));
+
+        if (! gain.has_value() || (*gain != 0.25f && *gain != 0.75f) || listed != juce::StringArray { "User/A" })
+            damaged.add ("round " + juce::String (round) + ": "
+                         + (file.existsAsFile() ? juce::String (file.getSize()) + " bytes" : juce::String ("missing"))
+                         + ", listed " + listed.joinIntoString (","));
+    }
+
+    EXPECT_TRUE (damaged.isEmpty()) << damaged.size() << " of " << rounds << " killed saves left no whole preset or listed another file: "
+                                    << damaged.joinIntoString ("; ");
+}
+
+// What the save dialog does with its choice: a name without the extension gets it (after its
+// last dot, not in place of what follows), and a file that this makes another existing one is
+// replaced only when the user says so.
+TEST (PresetSaving, TheDialogsChoiceGetsTheExtensionAndAsksBeforeReplacing)
+{
+    struct Case
+    {
+        const char* chosen;
+        std::optional<bool> answer; // the user's answer, when asked
+        const char* expectedFile;
+        bool saved;
+    };
+
+    const Case cases[] = {
+        { "User/Vocals v1.2", std::nullopt, "User/Vocals v1.2.zubo", true },
+        { "User/Lead", false, "User/Lead.zubo", false },
+        { "User/Lead", true, "User/Lead.zubo", true },
+        { "User/Lead.zubo", std::nullopt, "User/Lead.zubo", true }, // the dialog itself asked
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.chosen + juce::String (c.answer.has_value() ? (*c.answer ? ", replace" : ", cancel") : ""));
+        const auto folder = freshPresetFolder();
+        writePreset (folder, "User/Lead.zubo", 0.125f);
+        Rig rig (folder);
+        auto& manager = *rig.manager;
+
+        juce::StringArray questions;
+        manager.confirmReplace = [&] (const juce::MessageBoxOptions& question, std::function<void (bool)> answer)
+        {
+            questions.add (question.getMessage());
+            answer (c.answer.value_or (true));
+        };
+
+        juce::StringArray reports;
+        manager.onDialogSaveFinished = [&] (const juce::File& f, const juce::Result& r)
+        {
+            reports.add (f.getFileName() + (r.wasOk() ? " saved" : " failed"));
+        };
+
+        rig.processor.setValue ("gain", 0.75f);
+        manager.saveChosenFile (folder.getChildFile (c.chosen));
+
+        const auto expected = folder.getChildFile (c.expectedFile);
+        EXPECT_EQ (questions.size(), c.answer.has_value() ? 1 : 0);
+
+        if (c.answer.has_value())
+        {
+            EXPECT_TRUE (questions[0].contains (expected.getFileName())) << questions[0];
+        }
+
+        EXPECT_EQ (savedGain (expected), c.saved ? 0.75f : 0.125f);
+        EXPECT_EQ (reports, c.saved ? juce::StringArray { expected.getFileName() + " saved" } : juce::StringArray());
+    }
+}
