@@ -22,11 +22,13 @@
       callback must not do there (telling other listeners, asking for a rescan of the preset
       folder) is handed to afterRelease() and runs on the same thread as soon as its outermost
       holder lets go, so a restore holds the lock only while the tree is swapped.
-    - The editor never waits for the lock on the message thread once it is open: its periodic
-      refresh, its layout and its clicks take it with ScopedTryLockType (the processor's
-      ...IfFree accessors). What they cannot read they keep as it was; what they cannot write
-      they write at the next refresh. Only opening and closing the editor wait, to join and leave
-      the tree's listeners.
+    - Once the editor is open, it never waits for the lock to read or write its own properties
+      (window scale, tweak panel, hint switch): its refresh, its layout, its resizes and its
+      switches take the lock with ScopedTryLockType (the processor's ...IfFree accessors). What
+      they cannot read they keep as it was; what they cannot write they write at the next
+      refresh. Opening and closing the editor wait (to join and leave the tree's listeners), and
+      so do the preset and default-state actions it starts, which replace the whole state; the
+      lock is only ever held briefly, so these wait at most for one swap of the tree.
 
     Lock order: this lock comes first. While holding it a thread may take JUCE's own lock of the
     parameter state (copyState, replaceState), the preset index lock and the preset manager's
