@@ -2,6 +2,7 @@
 // corner and the host's parameter hook.
 #include "DeadlockWatchdog.h"
 #include "EditorTestFixture.h"
+#include "StateHeldElsewhere.h"
 
 #include <atomic>
 #include <limits>
@@ -95,18 +96,11 @@ TEST_F (EditorTest, ResizesAndSwitchesGoOnWhileAHostThreadHoldsTheState)
     ASSERT_FALSE (v.advancedPanel.isVisible());
     ASSERT_FALSE (v.centreHintLabel->isVisible());
 
-    juce::WaitableEvent held, release;
-    std::thread hostThread ([&]
-    {
-        const StateLock::ScopedLockType locked (processor->stateLock);
-        held.signal();
-        release.wait();
-    });
+    TestSupport::StateHeldElsewhere hostThread (processor->stateLock);
 
     {
         // Should any of them wait for the lock, the host thread never lets go.
         const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (120), "The window waited for the state lock");
-        held.wait();
         window.setSize (780, 966);
         v.calibrateButton.onClick();
         v.infoToggle.setToggleState (true, juce::sendNotificationSync);
@@ -119,8 +113,7 @@ TEST_F (EditorTest, ResizesAndSwitchesGoOnWhileAHostThreadHoldsTheState)
     EXPECT_EQ (v.joystick.getHeight(), 295);
     EXPECT_TRUE (v.centreHintLabel->isVisible());
 
-    release.signal();
-    hostThread.join();
+    hostThread.release();
 
     v.updateGUI();
     EXPECT_EQ ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 1.5);

@@ -9,6 +9,7 @@
 #include "OpenGLChoice.h"
 #include "PluginEditor.h"
 #include "RealWindow.h"
+#include "StateHeldElsewhere.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -307,25 +308,17 @@ TEST_F (EditorWindowTest, ResizeCornerWorksWhileAHostThreadHoldsTheState)
     openWindow();
     ASSERT_EQ (editor->getHeight(), 598);
 
-    juce::WaitableEvent held, release;
-    std::thread hostThread ([&]
-    {
-        const StateLock::ScopedLockType locked (processor().stateLock);
-        held.signal();
-        release.wait();
-    });
+    TestSupport::StateHeldElsewhere hostThread (processor().stateLock);
 
     {
         // Should the window wait for the lock, the host thread never lets go.
         const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (300), "The window waited for the state lock");
-        held.wait();
         ASSERT_TRUE (dragCorner ("150 150", "300 300"));
         EXPECT_EVENTUALLY (editor->getWidth() == 780 && editor->getHeight() == 966);
         EXPECT_EQ (view().getTransform(), juce::AffineTransform::scale (1.5f));
-        release.signal();
+        hostThread.release();
     }
 
-    hostThread.join();
     EXPECT_EVENTUALLY ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID) == 1.5);
 
     TestSupport::pumpMessages (300); // one more frame at the new size
