@@ -32,7 +32,7 @@
 
     Lock order: this lock comes first. While holding it a thread may take JUCE's own lock of the
     parameter state (copyState, replaceState), the preset index lock and the preset manager's
-    listener lock, but no code that holds one of those, or waits for the message thread, may ask
+    listener and current-preset locks, but no code that holds one of those, or waits for the message thread, may ask
     for this one.
 */
 class StateLock
