@@ -74,11 +74,7 @@ TemplateEffectAudioProcessorEditor::TemplateEffectAudioProcessorEditor (Template
     editorComponent.updateGUI();
     startTimer (33);
 
-    float scale;
-    {
-        const StateLock::ScopedLockType locked (audioProcessor.stateLock);
-        scale = clampScale (readScale (audioProcessor.parameterManager.apvts->state.getProperty (SCALE_ID, (double) 0.93f)));
-    }
+    const auto scale = clampScale (readScale (audioProcessor.getStateProperty (SCALE_ID, (double) 0.93f)));
 
     setResizable (true, false);
     setSizeForScale (scale);
@@ -95,16 +91,12 @@ TemplateEffectAudioProcessorEditor::TemplateEffectAudioProcessorEditor (Template
     if (canUseOpenGL())
         openGLContext.attachTo (*this);
 
-    const StateLock::ScopedLockType locked (audioProcessor.stateLock);
-    audioProcessor.parameterManager.apvts->state.addListener (this);
+    TemplateEffectAudioProcessor::ScopedStateAccess (audioProcessor).tree().addListener (this);
 }
 
 TemplateEffectAudioProcessorEditor::~TemplateEffectAudioProcessorEditor()
 {
-    {
-        const StateLock::ScopedLockType locked (audioProcessor.stateLock);
-        audioProcessor.parameterManager.apvts->state.removeListener (this);
-    }
+    TemplateEffectAudioProcessor::ScopedStateAccess (audioProcessor).tree().removeListener (this);
     stopTimer();
     openGLContext.detach();
 }
@@ -128,8 +120,7 @@ void TemplateEffectAudioProcessorEditor::resized()
 float TemplateEffectAudioProcessorEditor::storeScale()
 {
     const auto scale = clampScale ((float) getHeight() / (float) baseHeight);
-    const StateLock::ScopedLockType locked (audioProcessor.stateLock);
-    audioProcessor.parameterManager.apvts->state.setProperty (SCALE_ID, (double) scale, nullptr);
+    editorComponent.writeState (SCALE_ID, (double) scale);
     return scale;
 }
 

@@ -237,24 +237,45 @@ float TemplateEditorComponent::rawValue (const juce::String& parameterID) const
 
 bool TemplateEditorComponent::stateFlag (const juce::Identifier& key) const
 {
-    const StateLock::ScopedLockType locked (audioProcessor.stateLock);
-    return audioProcessor.parameterManager.apvts->state.getProperty (key, false);
+    return audioProcessor.getStateProperty (key, false);
 }
 
-void TemplateEditorComponent::setStateFlag (const juce::Identifier& key, bool value)
+std::optional<bool> TemplateEditorComponent::stateFlagIfFree (const juce::Identifier& key)
 {
-    const StateLock::ScopedLockType locked (audioProcessor.stateLock);
-    audioProcessor.parameterManager.apvts->state.setProperty (key, value, nullptr);
+    writePendingState();
+
+    if (const auto* written = pendingState.getVarPointer (key))
+        return (bool) *written;
+
+    if (const auto value = audioProcessor.getStatePropertyIfFree (key, false))
+        return (bool) *value;
+
+    return std::nullopt;
 }
 
-std::optional<bool> TemplateEditorComponent::stateFlagIfFree (const juce::Identifier& key) const
+void TemplateEditorComponent::writeState (const juce::Identifier& key, const juce::var& value)
 {
-    const StateLock::ScopedTryLockType locked (audioProcessor.stateLock);
+    pendingState.set (key, value);
+    writePendingState();
+}
 
-    if (! locked.isLocked())
-        return std::nullopt;
+bool TemplateEditorComponent::writePendingState()
+{
+    while (! pendingState.isEmpty())
+    {
+        const auto key = pendingState.getName (0);
+        const auto value = pendingState.getValueAt (0);
 
-    return (bool) audioProcessor.parameterManager.apvts->state.getProperty (key, false);
+        if (! audioProcessor.setStatePropertyIfFree (key, value))
+            return false;
+
+        // Listeners may have asked for another value of the same key meanwhile (the window
+        // answering its scale); only the value just stored is done.
+        if (const auto* still = pendingState.getVarPointer (key); still != nullptr && *still == value)
+            pendingState.remove (key);
+    }
+
+    return true;
 }
 
 juce::String TemplateEditorComponent::formatOneDecimal (double value)
@@ -364,6 +385,9 @@ void TemplateEditorComponent::resized()
 //==============================================================================
 void TemplateEditorComponent::updateGUI()
 {
+    // What could not be stored while another thread held the state goes in now, if it can.
+    writePendingState();
+
     // Solo freezes the pad's wet-dry axis.
     const int solo = (int) rawValue ("soloID");
 
@@ -481,7 +505,7 @@ void TemplateEditorComponent::onTweakButtonClicked()
     {
         calibrateButton.startTimer (16);
         layoutPanelOpen = ! advancedPanel.isVisible();
-        setStateFlag (panelKey, layoutPanelOpen);
+        writeState (panelKey, layoutPanelOpen);
         advancedPanel.setVisible (layoutPanelOpen);
     }
 
@@ -490,7 +514,7 @@ void TemplateEditorComponent::onTweakButtonClicked()
 
 void TemplateEditorComponent::onInfoToggled()
 {
-    setStateFlag (helpKey, infoToggle.getToggleState());
+    writeState (helpKey, infoToggle.getToggleState());
 }
 
 void TemplateEditorComponent::onPreviousPresetClicked() { audioProcessor.presetManager->incrementPreset (false); }

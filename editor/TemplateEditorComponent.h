@@ -39,6 +39,10 @@ public:
     /** Solo, hint visibility, bypass overlay, graphs, value read-outs and hover hints. */
     void updateGUI();
 
+    /** Writes a property of the state now, or at the next refresh while another thread holds
+        the state: the editor never waits for it once it is open. */
+    void writeState (const juce::Identifier& key, const juce::var& value);
+
     /** Fixed notation with one decimal, as "%.1f" writes it ("-0.0" keeps its sign). */
     static juce::String formatOneDecimal (double value);
 
@@ -105,12 +109,14 @@ private:
     void reportFailedSave (const juce::String& title, const juce::File& file, const juce::Result& result);
 
     float rawValue (const juce::String& parameterID) const;
-    // Editor properties of the parameter state tree, read and written under the state lock.
+    // Editor properties of the parameter state tree. The waiting read is for construction only.
     bool stateFlag (const juce::Identifier& key) const;
-    void setStateFlag (const juce::Identifier& key, bool value);
-    /** The property, or nothing while another thread holds the state (a host restoring it):
-        the refresh and the layout never wait for it. */
-    std::optional<bool> stateFlagIfFree (const juce::Identifier& key) const;
+    /** The property (as last written, when that is still to be stored), or nothing while
+        another thread holds the state (a host restoring it): the refresh and the layout never
+        wait for it. */
+    std::optional<bool> stateFlagIfFree (const juce::Identifier& key);
+    /** Stores what writeState() could not; false while some of it is left. */
+    bool writePendingState();
 
     juce::Font labelFont (float height) const;
 
@@ -122,6 +128,8 @@ private:
     // "adv_panel" as last read or written; the layout uses it while the state is busy.
     bool layoutPanelOpen = false;
     juce::Component::SafePointer<juce::AlertWindow> warningBox;
+    // Properties written while another thread held the state, stored at the next refresh.
+    juce::NamedValueSet pendingState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TemplateEditorComponent)
 };

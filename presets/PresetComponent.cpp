@@ -123,30 +123,13 @@ PresetWindow::CategoryModel::~CategoryModel()
 
 juce::StringArray PresetWindow::CategoryModel::getCategories() const
 {
-    std::vector<juce::Identifier> keys;
-
-    {
-        const juce::ScopedReadLock sl (manager.categoryLock);
-
-        for (const auto& entry : manager.categories)
-            if (std::find (keys.begin(), keys.end(), entry.first) == keys.end())
-                keys.push_back (entry.first);
-    }
-
-    std::stable_sort (keys.begin(), keys.end(), PresetManager::CustomComparator());
-
-    juce::StringArray names;
-
-    for (const auto& key : keys)
-        names.add (key.toString());
-
-    return names;
+    // The index holds each name once, in category order.
+    return manager.getCategoryNames();
 }
 
 int PresetWindow::CategoryModel::getNumRows()
 {
-    const juce::ScopedReadLock sl (manager.categoryLock);
-    return (int) manager.categories.size() + 1;
+    return manager.getNumCategories() + 1;
 }
 
 void PresetWindow::CategoryModel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
@@ -311,12 +294,7 @@ void PresetWindow::showPreset (const PresetManager::Preset& preset)
             if (! names[i].equalsIgnoreCase (preset.category.toString()))
                 continue;
 
-            bool gone = false;
-
-            {
-                const juce::ScopedReadLock sl (manager.categoryLock);
-                gone = (int) manager.categories.size() < i;
-            }
+            const bool gone = manager.getNumCategories() < i;
 
             if (gone)
             {

@@ -77,6 +77,30 @@ struct PresetManager::Lifetime
     PresetManager* owner = nullptr;
 };
 
+class PresetManager::ScopedPresetFlag
+{
+public:
+    ScopedPresetFlag (PresetManager& m, bool PresetManager::* f) : manager (m), flag (f)
+    {
+        const std::lock_guard<std::mutex> sl (manager.presetLock);
+        previous = manager.*flag;
+        manager.*flag = true;
+    }
+
+    ~ScopedPresetFlag()
+    {
+        const std::lock_guard<std::mutex> sl (manager.presetLock);
+        manager.*flag = previous;
+    }
+
+private:
+    PresetManager& manager;
+    bool PresetManager::* const flag;
+    bool previous = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedPresetFlag)
+};
+
 //==============================================================================
 PresetManager::Preset::Preset (const juce::File& f, const juce::Identifier& c)
     : file (f),
@@ -259,8 +283,28 @@ void PresetManager::rescanAndUpdate()
 
 int PresetManager::useTimeSlice()
 {
+    rescanAsked = false;
     rescanAndUpdate();
-    return 1000;
+
+    // A rescan asked for while this one ran may have come too late for it.
+    return rescanAsked ? 0 : 1000;
+}
+
+void PresetManager::rescanSoon()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        rescanAndUpdate();
+    }
+    else if (scannerThread != nullptr && scannerThread->isThreadRunning())
+    {
+        rescanAsked = true;
+        scannerThread->moveToFrontOfQueue (this);
+    }
+    else
+    {
+        postToMessageThread ([] (PresetManager& m) { m.rescanAndUpdate(); });
+    }
 }
 
 juce::Identifier PresetManager::getCatFromLocation (const juce::File& file) const
@@ -334,10 +378,33 @@ juce::Array<PresetManager::Preset> PresetManager::getPresetsInCategory (juce::Id
     return result;
 }
 
+juce::StringArray PresetManager::getCategoryNames() const
+{
+    juce::StringArray names;
+    const juce::ScopedReadLock sl (categoryLock);
+
+    for (const auto& entry : categories)
+        names.add (entry.first.toString());
+
+    return names;
+}
+
+int PresetManager::getNumCategories() const
+{
+    const juce::ScopedReadLock sl (categoryLock);
+    return (int) categories.size();
+}
+
 PresetManager::Preset PresetManager::getCurrentPreset() const
 {
-    const juce::ScopedLock sl (listeners.getListeners().getLock());
+    const std::lock_guard<std::mutex> sl (presetLock);
     return currentPreset;
+}
+
+bool PresetManager::isLoadingPreset() const
+{
+    const std::lock_guard<std::mutex> sl (presetLock);
+    return isLoading;
 }
 
 void PresetManager::addListener (PresetManagerListener* listener)
@@ -347,9 +414,11 @@ void PresetManager::addListener (PresetManagerListener* listener)
     if (listener == nullptr)
         return;
 
+    // Under the listener lock, so that a host thread's report of a newer preset cannot come
+    // in between and be overtaken by this one.
     const juce::ScopedLock sl (listeners.getListeners().getLock());
     listeners.add (listener);
-    listener->presetChanged (currentPreset);
+    listener->presetChanged (getCurrentPreset());
 }
 
 void PresetManager::removeListener (PresetManagerListener* listener)
@@ -364,8 +433,8 @@ void PresetManager::notifyPresetListChanged()
 
 void PresetManager::notifyPresetChanged()
 {
-    // The listener lock is held while the listeners are called, so currentPreset holds still.
-    listeners.call ([this] (PresetManagerListener& l) { l.presetChanged (currentPreset); });
+    const juce::ScopedLock sl (listeners.getListeners().getLock());
+    listeners.call ([this] (PresetManagerListener& l) { l.presetChanged (getCurrentPreset()); });
 }
 
 void PresetManager::rematchCurrentPreset()
@@ -427,7 +496,7 @@ void PresetManager::valueTreePropertyChanged (juce::ValueTree& tree, const juce:
 
 void PresetManager::valueTreeRedirected (juce::ValueTree& tree)
 {
-    if (isLoading)
+    if (isLoadingPreset())
         return;
 
     const auto child = tree.getChildWithName (CurrPresetTreeId);
@@ -445,21 +514,24 @@ void PresetManager::adoptRecordedPreset (const juce::ValueTree& record)
         return;
 
     const Preset recorded (fileFromRecordedPath (fileText), juce::Identifier (categoryText));
-    const auto matched = keepExactPreset ? recorded : findMatchingPreset (recorded);
+    bool exact = false;
 
     {
-        // A host thread may get here while the message thread adds a listener and reads it.
-        const juce::ScopedLock sl (listeners.getListeners().getLock());
+        const std::lock_guard<std::mutex> sl (presetLock);
+        exact = keepExactPreset;
+    }
+
+    const auto matched = exact ? recorded : findMatchingPreset (recorded);
+
+    {
+        const std::lock_guard<std::mutex> sl (presetLock);
         currentPreset = matched;
     }
 
     // The rescan walks the whole preset folder: not while the state is locked, where it would
     // hold up a host's restore and the editor.
-    stateLock.afterRelease (this, [this]
-    {
-        rescanAndUpdate();
-        notifyPresetChanged();
-    });
+    stateLock.afterRelease ({ this, "rescan" }, [this] { rescanSoon(); });
+    stateLock.afterRelease ({ this, "presetChanged" }, [this] { notifyPresetChanged(); });
 }
 
 //==============================================================================
@@ -497,7 +569,7 @@ juce::Result PresetManager::savePreset (const juce::File& file)
             previousRecord = valueTreeState->state.getChildWithName (CurrPresetTreeId).createCopy();
 
         {
-            const ScopedFlag<bool> exact (keepExactPreset);
+            const ScopedPresetFlag exact (*this, &PresetManager::keepExactPreset);
             setCurrentPreset (file, category.toString());
         }
 
@@ -575,7 +647,7 @@ void PresetManager::restoreCurrentPreset (const juce::ValueTree& record, const P
 
     if (child.isValid())
     {
-        const ScopedFlag<bool> exact (keepExactPreset);
+        const ScopedPresetFlag exact (*this, &PresetManager::keepExactPreset);
 
         if (record.isValid())
             child.copyPropertiesFrom (record, nullptr);
@@ -584,15 +656,12 @@ void PresetManager::restoreCurrentPreset (const juce::ValueTree& record, const P
     }
 
     {
-        const juce::ScopedLock sl (listeners.getListeners().getLock());
+        const std::lock_guard<std::mutex> sl (presetLock);
         currentPreset = preset;
     }
 
-    stateLock.afterRelease (this, [this]
-    {
-        rescanAndUpdate();
-        notifyPresetChanged();
-    });
+    stateLock.afterRelease ({ this, "rescan" }, [this] { rescanSoon(); });
+    stateLock.afterRelease ({ this, "presetChanged" }, [this] { notifyPresetChanged(); });
 }
 
 void PresetManager::loadPreset (const Preset& preset)
@@ -624,7 +693,7 @@ void PresetManager::loadPreset (const Preset& preset)
     const StateLock::ScopedLockType locked (stateLock);
 
     {
-        const ScopedFlag<bool> loading (isLoading);
+        const ScopedPresetFlag loading (*this, &PresetManager::isLoading);
 
         if (loadStateCallback)
             loadStateCallback (mapped.getData(), (int) mapped.getSize());

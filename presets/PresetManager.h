@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 /**
     The preset library and the preset operations of one plug-in instance.
@@ -23,18 +24,19 @@
     so that it travels with host projects and preset files. Presets are saved from and loaded
     into the processor as its state blob, and stepped through in category and name order.
 
-    Locking: `categoryLock` guards `categories`. Code outside the manager may read `categories`
-    under the read lock, but must not call into the manager while it holds that lock.
-    Rescans are serialised, so a rescan on the scanner thread and one on another thread never
-    wait on each other's locks. Callbacks posted to the message thread are dropped once the
-    manager is gone.
+    Locking: `categoryLock` guards `categories`; others read the index through the queries
+    (getCategoryNames(), getPresetsInCategory() and the like). Rescans are serialised, so a
+    rescan on the scanner thread and one on another thread never wait on each other's locks.
+    Callbacks posted to the message thread are dropped once the manager is gone.
 
     The manager reads and writes the parameter state under the processor's state lock (see
     StateLock). When the current preset changes inside that lock (a host restoring a project,
     a preset being recorded), it adopts the new preset at once, but rescans the folder and tells
-    its listeners only once the lock is let go. `currentPreset` is written under the listener
-    lock; read it from another thread through getCurrentPreset(). Listener callbacks must not
-    take the state lock.
+    its listeners only once the lock is let go: on the message thread the rescan runs there and
+    then; any other thread (a host restoring a project) leaves it to the scanner thread, so that
+    a restore never walks the preset folder. The current preset and the two flags have a lock of
+    their own; read the preset through getCurrentPreset(). Listener callbacks must not take the
+    state lock.
 */
 class PresetManager : public juce::ValueTree::Listener,
                       private juce::TimeSliceClient
@@ -131,8 +133,15 @@ public:
         an unknown category gives an empty array. */
     juce::Array<Preset> getPresetsInCategory (juce::Identifier category) const;
 
+    /** The names of the indexed categories, in category order, and how many there are. */
+    juce::StringArray getCategoryNames() const;
+    int getNumCategories() const;
+
     /** A copy of the current preset, taken under the lock that its writers hold. */
     Preset getCurrentPreset() const;
+
+    /** Whether loadPreset() is handing file bytes to the processor right now. */
+    bool isLoadingPreset() const;
 
     /** Registers a listener (once) and calls its presetChanged() with the current preset. */
     void addListener (PresetManagerListener* listener);
@@ -187,26 +196,37 @@ public:
     // adding or removing a listener (an editor opening or closing).
     juce::ListenerList<PresetManagerListener, juce::Array<PresetManagerListener*, juce::CriticalSection>> listeners;
 
-    juce::ReadWriteLock categoryLock;
-    std::map<juce::Identifier, Category, CustomComparator> categories;
-
     std::unique_ptr<juce::FileChooser> saveChooser, loadChooser;
 
-    Preset currentPreset { juce::File(), Invalid };
-
-    /** Set while savePreset() asks the processor for its state. */
+    /** Set while savePreset() asks the processor for its state (under the state lock). */
     std::atomic<bool> isSaving { false };
-    /** Set while loadPreset() hands file bytes to the processor (under the state lock). */
-    bool isLoading = false;
-    /** Set while savePreset() records the file it writes, so it is taken as it is (under the
-        state lock). */
-    bool keepExactPreset = false;
 
     const juce::File presetFolder;
     const juce::String fileExtension;
 
 private:
     struct Lifetime;
+
+    juce::ReadWriteLock categoryLock;
+    std::map<juce::Identifier, Category, CustomComparator> categories;
+
+    // Guards the three below; held only to read or write them.
+    mutable std::mutex presetLock;
+    Preset currentPreset { juce::File(), Invalid };
+    /** Set while loadPreset() hands file bytes to the processor (under the state lock). */
+    bool isLoading = false;
+    /** Set while savePreset() records the file it writes, so it is taken as it is (under the
+        state lock). */
+    bool keepExactPreset = false;
+
+    /** Sets one of the flags above for the lifetime of the scope, then puts it back. */
+    class ScopedPresetFlag;
+
+    /** A rescan soon, without walking the folder on this thread unless it is the message
+        thread: other threads hand it to the scanner thread (or, without one, to the message
+        thread). */
+    void rescanSoon();
+    std::atomic<bool> rescanAsked { false };
 
     int useTimeSlice() override;
 

@@ -1,6 +1,12 @@
 #include "StateLock.h"
 
 #include <algorithm>
+#include <cstring>
+
+bool StateLock::Job::operator== (const Job& other) const noexcept
+{
+    return owner == other.owner && std::strcmp (name, other.name) == 0;
+}
 
 void StateLock::enter() const noexcept
 {
@@ -36,7 +42,17 @@ void StateLock::exit() const noexcept
     lock.exit();
 
     for (auto& item : work)
-        item.second();
+    {
+        // Nobody is left to hear of a failure here (the holder has gone on), and one job's
+        // failure must neither end the program nor keep the others from running.
+        try
+        {
+            item.second();
+        }
+        catch (...)
+        {
+        }
+    }
 }
 
 bool StateLock::isHeldByCurrentThread() const noexcept
@@ -44,7 +60,7 @@ bool StateLock::isHeldByCurrentThread() const noexcept
     return owner.load() == juce::Thread::getCurrentThreadId();
 }
 
-void StateLock::afterRelease (const void* key, std::function<void()> work) const
+void StateLock::afterRelease (Job job, std::function<void()> work) const
 {
     if (! isHeldByCurrentThread())
     {
@@ -52,8 +68,10 @@ void StateLock::afterRelease (const void* key, std::function<void()> work) const
         return;
     }
 
-    const auto queued = std::any_of (deferred.begin(), deferred.end(), [key] (const auto& item) { return item.first == key; });
+    const auto queued = std::find_if (deferred.begin(), deferred.end(), [&job] (const auto& item) { return item.first == job; });
 
-    if (! queued)
-        deferred.emplace_back (key, std::move (work));
+    if (queued != deferred.end())
+        queued->second = std::move (work);
+    else
+        deferred.emplace_back (job, std::move (work));
 }

@@ -16,17 +16,23 @@
       this lock for as long as it uses the tree: host saves and restores, including turning the
       tree into XML and swapping it; preset loads and saves; the preset manager's record of the
       current preset; the editor's properties. Listener callbacks that a change of the tree makes
-      run on the changing thread, inside the lock.
+      run on the changing thread, inside the lock. The processor's state accessors
+      (getStateProperty() and the others) hold it for their callers.
     - Inside the lock nothing slow happens and nothing waits for another thread. Work that a
-      callback must not do there (a walk through the preset folder, telling other listeners) is
-      handed to afterRelease() and runs on the same thread as soon as its outermost holder lets
-      go, so a restore holds the lock only while the tree is swapped.
-    - Code that must never wait (the editor's periodic refresh and its layout) takes the lock
-      with ScopedTryLockType and makes do without the tree when it is busy.
+      callback must not do there (telling other listeners, asking for a rescan of the preset
+      folder) is handed to afterRelease() and runs on the same thread as soon as its outermost
+      holder lets go, so a restore holds the lock only while the tree is swapped.
+    - Once the editor is open, it never waits for the lock to read or write its own properties
+      (window scale, tweak panel, hint switch): its refresh, its layout, its resizes and its
+      switches take the lock with ScopedTryLockType (the processor's ...IfFree accessors). What
+      they cannot read they keep as it was; what they cannot write they write at the next
+      refresh. Opening and closing the editor wait (to join and leave the tree's listeners), and
+      so do the preset and default-state actions it starts, which replace the whole state; the
+      lock is only ever held briefly, so these wait at most for one swap of the tree.
 
     Lock order: this lock comes first. While holding it a thread may take JUCE's own lock of the
     parameter state (copyState, replaceState), the preset index lock and the preset manager's
-    listener lock, but no code that holds one of those, or waits for the message thread, may ask
+    listener and current-preset locks, but no code that holds one of those, or waits for the message thread, may ask
     for this one.
 */
 class StateLock
@@ -37,21 +43,32 @@ public:
     using ScopedLockType = juce::GenericScopedLock<StateLock>;
     using ScopedTryLockType = juce::GenericScopedTryLock<StateLock>;
 
+    /** Names one piece of deferred work: the object it is for and the job it does there. */
+    struct Job
+    {
+        const void* owner;
+        const char* name; // a string literal; jobs are told apart by its text
+
+        bool operator== (const Job& other) const noexcept;
+    };
+
     /** Waits for the lock; a thread that holds it already may enter again. */
     void enter() const noexcept;
     /** Takes the lock when it is free or held by this thread; never waits. */
     bool tryEnter() const noexcept;
-    /** Leaves the lock; the outermost exit runs the work queued by afterRelease(). */
+    /** Leaves the lock; the outermost exit runs the work queued by afterRelease(). Work that
+        throws is abandoned; the work queued after it still runs. */
     void exit() const noexcept;
 
     bool isHeldByCurrentThread() const noexcept;
 
     /** Runs the work once the calling thread has let go of the lock, or at once when it does not
-        hold it. Work queued under the same key before the lock is let go runs only once. */
-    void afterRelease (const void* key, std::function<void()> work) const;
+        hold it. The same job queued again before the lock is let go runs once, in its first
+        place, as it was last asked for. */
+    void afterRelease (Job job, std::function<void()> work) const;
 
 private:
-    using Deferred = std::vector<std::pair<const void*, std::function<void()>>>;
+    using Deferred = std::vector<std::pair<Job, std::function<void()>>>;
 
     void entered() const noexcept;
 

@@ -10,6 +10,8 @@
 #include "PresetManager.h"
 #include "StateLock.h"
 
+#include <optional>
+
 /**
     The plug-in's host-facing processor and the hub that owns everything else: the compressor
     engine, the parameter records and their manager, the oversampler, the preset scanner thread,
@@ -65,6 +67,36 @@ public:
     /** The stored default state in the settings tree, or an invalid tree. Takes the settings'
         read lock for the look-up only. */
     juce::ValueTree findStoredDefaultState();
+
+    //==============================================================================
+    // The parameter state tree, each access under the state lock (see StateLock for the rule).
+    // Everything outside the processor and the preset manager reaches the tree through these.
+
+    /** A property of the state tree; waits for the state lock. */
+    juce::var getStateProperty (const juce::Identifier& key, const juce::var& fallback = {}) const;
+    void setStateProperty (const juce::Identifier& key, const juce::var& value);
+
+    /** The same two for code that must never wait: nothing, or false, while another thread
+        holds the state. */
+    std::optional<juce::var> getStatePropertyIfFree (const juce::Identifier& key, const juce::var& fallback = {}) const;
+    bool setStatePropertyIfFree (const juce::Identifier& key, const juce::var& value);
+
+    /** Holds the state lock while it lives and hands out the tree, for what the calls above do
+        not cover (joining or leaving the tree's listeners). */
+    class ScopedStateAccess
+    {
+    public:
+        explicit ScopedStateAccess (TemplateEffectAudioProcessor& p)
+            : locked (p.stateLock), state (p.parameterManager.apvts->state) {}
+
+        juce::ValueTree& tree() noexcept { return state; }
+
+    private:
+        const StateLock::ScopedLockType locked;
+        juce::ValueTree& state;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedStateAccess)
+    };
 
     //==============================================================================
     AudioDevEffect effect;

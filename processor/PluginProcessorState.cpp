@@ -69,14 +69,18 @@ void TemplateEffectAudioProcessor::getStateInformation (juce::MemoryBlock& destD
     // the parameter values in the tree up to date, which the framework otherwise does on a
     // timer, so that a chunk taken right after an automation move does not miss it). Nobody
     // else can change the copy, so it is turned into XML after both locks are let go.
+    // Whether this is a preset save is read in the same hold: a save that starts on another
+    // thread once the lock is let go must not change a host's chunk.
     juce::ValueTree state;
+    bool forPreset = false;
     {
         const StateLock::ScopedLockType locked (stateLock);
         state = parameterManager.apvts->copyState();
+        forPreset = presetManager != nullptr && presetManager->isSaving.load();
     }
 
     // Presets always store the tweak panel closed; host chunks keep it as it is.
-    if (presetManager != nullptr && presetManager->isSaving.load())
+    if (forPreset)
         state.setProperty (panelKey, false, nullptr);
 
     if (auto xml = state.createXml())
@@ -116,6 +120,39 @@ void TemplateEffectAudioProcessor::presetLoadCallback (const void* data, int siz
         apvts.state.removeProperty (scaleKey, nullptr);
 
     apvts.state.setProperty (helpID, help, nullptr);
+}
+
+juce::var TemplateEffectAudioProcessor::getStateProperty (const juce::Identifier& key, const juce::var& fallback) const
+{
+    const StateLock::ScopedLockType locked (stateLock);
+    return parameterManager.apvts->state.getProperty (key, fallback);
+}
+
+void TemplateEffectAudioProcessor::setStateProperty (const juce::Identifier& key, const juce::var& value)
+{
+    const StateLock::ScopedLockType locked (stateLock);
+    parameterManager.apvts->state.setProperty (key, value, nullptr);
+}
+
+std::optional<juce::var> TemplateEffectAudioProcessor::getStatePropertyIfFree (const juce::Identifier& key, const juce::var& fallback) const
+{
+    const StateLock::ScopedTryLockType locked (stateLock);
+
+    if (! locked.isLocked())
+        return std::nullopt;
+
+    return parameterManager.apvts->state.getProperty (key, fallback);
+}
+
+bool TemplateEffectAudioProcessor::setStatePropertyIfFree (const juce::Identifier& key, const juce::var& value)
+{
+    const StateLock::ScopedTryLockType locked (stateLock);
+
+    if (! locked.isLocked())
+        return false;
+
+    parameterManager.apvts->state.setProperty (key, value, nullptr);
+    return true;
 }
 
 juce::ValueTree TemplateEffectAudioProcessor::findStoredDefaultState()

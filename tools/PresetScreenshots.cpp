@@ -73,8 +73,8 @@ bool savePresetScreenshots (const juce::File& outDir)
 
     TemplateEffectAudioProcessor processor;
     processor.presetManager->rescanAndUpdate();
-    processor.presetManager->currentPreset = PresetManager::Preset (selected, processor.presetManager->getCatFromLocation (selected));
-    processor.parameterManager.apvts->state.setProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, 1.0, nullptr);
+    processor.presetManager->setCurrentPreset (selected, processor.presetManager->getCatFromLocation (selected).toString());
+    processor.setStateProperty (TemplateEffectAudioProcessorEditor::SCALE_ID, 1.0);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     auto& view = dynamic_cast<TemplateEffectAudioProcessorEditor&> (*editor).getMainView();

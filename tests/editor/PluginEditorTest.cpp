@@ -1,6 +1,8 @@
 // The editor window: its size from the stored scale, the scale it stores back, the resize
 // corner and the host's parameter hook.
+#include "DeadlockWatchdog.h"
 #include "EditorTestFixture.h"
+#include "StateHeldElsewhere.h"
 
 #include <atomic>
 #include <limits>
@@ -82,6 +84,41 @@ TEST_F (EditorTest, ResizingScalesTheViewAndPlacesTheCorner)
     EXPECT_EQ (constrainer->getMinimumWidth(), 390);
     EXPECT_EQ (constrainer->getMaximumHeight(), 966);
     EXPECT_NEAR (constrainer->getFixedAspectRatio(), 520.0 / 644.0, 1e-6);
+}
+
+// A host thread that holds the state (as a restore does) holds up neither a resize of the window
+// nor the tweak-panel and hint switches: the window takes its new size and shows the switches at
+// once, and what it writes into the state goes in at the first refresh once the state is free.
+TEST_F (EditorTest, ResizesAndSwitchesGoOnWhileAHostThreadHoldsTheState)
+{
+    auto& window = openEditor();
+    auto& v = view();
+    ASSERT_FALSE (v.advancedPanel.isVisible());
+    ASSERT_FALSE (v.centreHintLabel->isVisible());
+
+    TestSupport::StateHeldElsewhere hostThread (processor->stateLock);
+
+    {
+        // Should any of them wait for the lock, the host thread never lets go.
+        const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (120), "The window waited for the state lock");
+        window.setSize (780, 966);
+        v.calibrateButton.onClick();
+        v.infoToggle.setToggleState (true, juce::sendNotificationSync);
+        v.updateGUI();
+    }
+
+    EXPECT_EQ (v.getTransform(), juce::AffineTransform::scale (1.5f));
+    EXPECT_EQ (window.getResizeCorner().getBounds(), juce::Rectangle<int> (741, 927, 39, 39));
+    EXPECT_TRUE (v.advancedPanel.isVisible());
+    EXPECT_EQ (v.joystick.getHeight(), 295);
+    EXPECT_TRUE (v.centreHintLabel->isVisible());
+
+    hostThread.release();
+
+    v.updateGUI();
+    EXPECT_EQ ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 1.5);
+    EXPECT_TRUE ((bool) state().getProperty ("adv_panel"));
+    EXPECT_TRUE ((bool) state().getProperty (processor->helpID));
 }
 
 TEST_F (EditorTest, HostHookFindsTheParameterOfAControlOrOfItsParent)

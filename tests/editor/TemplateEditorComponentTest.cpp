@@ -2,8 +2,7 @@
 // tweak-panel button and the preset-bar actions.
 #include "DeadlockWatchdog.h"
 #include "EditorTestFixture.h"
-
-#include <thread>
+#include "StateHeldElsewhere.h"
 
 namespace
 {
@@ -261,18 +260,11 @@ TEST_F (EditorTest, RefreshAndLayoutGoOnWhileAHostThreadHoldsTheState)
     state().setProperty (helpKey, true, nullptr);
     state().setProperty (panelKey, true, nullptr);
 
-    juce::WaitableEvent held, release;
-    std::thread hostThread ([&]
-    {
-        const StateLock::ScopedLockType locked (processor->stateLock);
-        held.signal();
-        release.wait();
-    });
+    TestSupport::StateHeldElsewhere hostThread (processor->stateLock);
 
     {
         // Should either of them wait for the lock, the host thread never lets go.
         const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (120), "The refresh waited for the state lock");
-        held.wait();
         v.updateGUI();
         v.resized();
     }
@@ -280,8 +272,7 @@ TEST_F (EditorTest, RefreshAndLayoutGoOnWhileAHostThreadHoldsTheState)
     EXPECT_FALSE (v.centreHintLabel->isVisible());
     EXPECT_EQ (v.joystick.getHeight(), 370);
 
-    release.signal();
-    hostThread.join();
+    hostThread.release();
 
     v.updateGUI();
     v.resized();

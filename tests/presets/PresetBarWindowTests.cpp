@@ -201,7 +201,7 @@ TEST_F (PresetBarInWindow, StripAndBrowserRespondToClicks)
     auto* row = w.browser.presetList.getComponentForRowNumber (1);
     ASSERT_NE (row, nullptr);
     w.clickAt (*row, { 30, 9 });
-    ASSERT_TRUE (w.waitFor ([&] { return describe (manager.currentPreset) == "User/B"; }));
+    ASSERT_TRUE (w.waitFor ([&] { return describe (manager.getCurrentPreset()) == "User/B"; }));
     EXPECT_EQ (describe (w.strip.currentPreset), "User/B");
     EXPECT_EQ (w.browser.presetList.getSelectedRow(), 1);
 

@@ -16,8 +16,8 @@ TEST (PresetLibrary, AMissingFolderGetsItsUserFolderAndAnEmptyUserCategory)
     EXPECT_EQ (categoryNames (manager), juce::StringArray { "User" });
     EXPECT_TRUE (manager.getPresetsInCategory (PresetManager::AllCat).isEmpty());
 
-    EXPECT_EQ (manager.currentPreset.file, juce::File());
-    EXPECT_EQ (describe (manager.currentPreset), "Default Preset/Default Preset");
+    EXPECT_EQ (manager.getCurrentPreset().file, juce::File());
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "Default Preset/Default Preset");
 }
 
 TEST (PresetLibrary, CategoryIsTheTopFolderBelowThePresetFolder)
@@ -198,13 +198,13 @@ TEST (PresetLibrary, ACurrentPresetWhoseFileGoesIsMatchedAgainByName)
     Rig rig (folder);
     auto& manager = *rig.manager;
     manager.setCurrentPreset (bassWarm, "Bass");
-    ASSERT_EQ (describe (manager.currentPreset), "Bass/Warm");
+    ASSERT_EQ (describe (manager.getCurrentPreset()), "Bass/Warm");
 
     ASSERT_TRUE (bassWarm.deleteFile());
     manager.rescanAndUpdate();
 
-    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return manager.currentPreset.category.toString() == "User"; }));
-    EXPECT_EQ (manager.currentPreset.file, userWarm);
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return manager.getCurrentPreset().category.toString() == "User"; }));
+    EXPECT_EQ (manager.getCurrentPreset().file, userWarm);
     EXPECT_EQ (rig.currentPresetRecord()[PresetManager::CurrPresetCatId].toString(), "User");
     EXPECT_EQ (rig.currentPresetRecord()[PresetManager::CurrPresetFileId].toString(), userWarm.getFullPathName());
 }

@@ -54,8 +54,8 @@ TEST (PresetOperations, SavingWritesTheStateAndMakesTheFileCurrent)
     EXPECT_EQ (record[PresetManager::CurrPresetFileId].toString(), file.getFullPathName());
     EXPECT_EQ (record[PresetManager::CurrPresetCatId].toString(), "Bass");
 
-    EXPECT_EQ (describe (manager.currentPreset), "Bass/X");
-    EXPECT_EQ (manager.currentPreset.file, file);
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "Bass/X");
+    EXPECT_EQ (manager.getCurrentPreset().file, file);
     EXPECT_EQ (describe (manager.getPresetsInCategory ("Bass")), juce::StringArray { "Bass/X" });
     ASSERT_FALSE (listener.changes.empty());
     EXPECT_EQ (describe (listener.changes.back()), "Bass/X");
@@ -87,7 +87,7 @@ TEST (PresetOperations, ASaveThatCannotWriteLeavesEverythingAsItWas)
 
     const auto start = folder.getChildFile ("User/Start.zubo");
     manager.savePreset (start);
-    ASSERT_EQ (describe (manager.currentPreset), "User/Start");
+    ASSERT_EQ (describe (manager.getCurrentPreset()), "User/Start");
 
     const auto folderInTheWay = folder.getChildFile ("Bass/Folder.zubo");
     ASSERT_TRUE (folderInTheWay.createDirectory());
@@ -99,8 +99,8 @@ TEST (PresetOperations, ASaveThatCannotWriteLeavesEverythingAsItWas)
         SCOPED_TRACE (target.getFullPathName());
         EXPECT_TRUE (manager.savePreset (target).failed());
 
-        EXPECT_EQ (describe (manager.currentPreset), "User/Start");
-        EXPECT_EQ (manager.currentPreset.file, start);
+        EXPECT_EQ (describe (manager.getCurrentPreset()), "User/Start");
+        EXPECT_EQ (manager.getCurrentPreset().file, start);
         EXPECT_EQ (rig.currentPresetRecord()[PresetManager::CurrPresetFileId].toString(), start.getFullPathName());
     }
 
@@ -129,7 +129,7 @@ TEST (PresetOperations, LoadingAppliesTheFileAndRecordsTheCallersPreset)
         if (withCallback)
             manager.loadStateCallback = [&] (const void* data, int size)
             {
-                loadingWhileCalled = manager.isLoading;
+                loadingWhileCalled = manager.isLoadingPreset();
                 received.replaceAll (data, (size_t) size);
                 rig.processor.setStateInformation (data, size);
             };
@@ -138,9 +138,9 @@ TEST (PresetOperations, LoadingAppliesTheFileAndRecordsTheCallersPreset)
 
         EXPECT_FLOAT_EQ (rig.processor.value ("gain"), 0.8f);
         EXPECT_EQ (rig.processor.stateRestores, 1);
-        EXPECT_FALSE (manager.isLoading);
-        EXPECT_EQ (describe (manager.currentPreset), "User/A");
-        EXPECT_EQ (manager.currentPreset.file, file);
+        EXPECT_FALSE (manager.isLoadingPreset());
+        EXPECT_EQ (describe (manager.getCurrentPreset()), "User/A");
+        EXPECT_EQ (manager.getCurrentPreset().file, file);
         EXPECT_EQ (rig.currentPresetRecord()[PresetManager::CurrPresetFileId].toString(), file.getFullPathName());
         EXPECT_EQ (rig.currentPresetRecord()[PresetManager::CurrPresetCatId].toString(), "User");
 
@@ -172,7 +172,7 @@ TEST (PresetOperations, LoadingAnEmptyOrUnreadableFileDoesNothing)
 
         EXPECT_EQ (rig.processor.stateRestores, 0);
         EXPECT_FLOAT_EQ (rig.processor.value ("gain"), 0.3f);
-        EXPECT_EQ (describe (manager.currentPreset), "User/Start");
+        EXPECT_EQ (describe (manager.getCurrentPreset()), "User/Start");
     }
 }
 
@@ -219,11 +219,11 @@ void checkSteps (const juce::File& folder, const std::map<juce::String, float>& 
         SCOPED_TRACE (c.from + (c.next ? " -> next" : " -> previous"));
         const auto category = c.from.upToFirstOccurrenceOf ("/", false, false);
         manager.loadPreset (PresetManager::Preset (folder.getChildFile (c.from + extension), category));
-        ASSERT_EQ (describe (manager.currentPreset), c.from);
+        ASSERT_EQ (describe (manager.getCurrentPreset()), c.from);
 
         manager.incrementPreset (c.next);
 
-        EXPECT_EQ (describe (manager.currentPreset), c.to);
+        EXPECT_EQ (describe (manager.getCurrentPreset()), c.to);
         EXPECT_FLOAT_EQ (rig.processor.value ("gain"), gains.at (c.to));
     }
 }
@@ -286,7 +286,7 @@ TEST (PresetOperations, SteppingFromOutsideTheIndexStartsFromTheFirstPreset)
         {
             Rig rig (folder);
             rig.manager->incrementPreset (next);
-            EXPECT_EQ (describe (rig.manager->currentPreset), "Bass/B1");
+            EXPECT_EQ (describe (rig.manager->getCurrentPreset()), "Bass/B1");
             EXPECT_FLOAT_EQ (rig.processor.value ("gain"), gains.at ("Bass/B1"));
         }
 
@@ -308,10 +308,10 @@ TEST (PresetOperations, SteppingFromOutsideTheIndexStartsFromTheFirstPreset)
             ASSERT_TRUE (saved.deleteFile());
             manager.rescanAndUpdate();
             TestSupport::pumpMessages (20);
-            ASSERT_EQ (describe (manager.currentPreset), c.saved);
+            ASSERT_EQ (describe (manager.getCurrentPreset()), c.saved);
 
             manager.incrementPreset (next);
-            EXPECT_EQ (describe (manager.currentPreset), c.expected);
+            EXPECT_EQ (describe (manager.getCurrentPreset()), c.expected);
         }
     }
 }
@@ -361,8 +361,8 @@ TEST (PresetOperations, ARestoredStateIsMatchedAgainstTheIndex)
         rig.processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
         EXPECT_FLOAT_EQ (rig.processor.value ("gain"), 0.6f);
-        EXPECT_EQ (describe (rig.manager->currentPreset), c.expected);
-        EXPECT_EQ (rig.manager->currentPreset.file, c.expectedFile);
+        EXPECT_EQ (describe (rig.manager->getCurrentPreset()), c.expected);
+        EXPECT_EQ (rig.manager->getCurrentPreset().file, c.expectedFile);
         EXPECT_EQ (describe (listener.changes.back()), c.expected);
 
         rig.manager->removeListener (&listener);
@@ -389,13 +389,13 @@ TEST (PresetOperations, TheRecordIsOneChildAndIgnoredWithoutAFileOrCategory)
     EXPECT_EQ (records, 1);
 
     manager.setCurrentPreset (juce::File(), "Bass");
-    EXPECT_EQ (describe (manager.currentPreset), "Bass/Warm");
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "Bass/Warm");
 
     manager.setCurrentPreset (folder.getChildFile ("Bass/Warm.zubo"), "");
-    EXPECT_EQ (describe (manager.currentPreset), "Bass/Warm");
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "Bass/Warm");
 
     // A restored state without the record leaves the current preset alone.
     const auto blob = makeBlob (0.6f);
     rig.processor.setStateInformation (blob.getData(), (int) blob.getSize());
-    EXPECT_EQ (describe (manager.currentPreset), "Bass/Warm");
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "Bass/Warm");
 }

@@ -157,13 +157,7 @@ struct Rig
 /** Category names of the index, in index order. */
 inline juce::StringArray categoryNames (const PresetManager& manager)
 {
-    juce::StringArray names;
-    const juce::ScopedReadLock sl (manager.categoryLock);
-
-    for (const auto& entry : manager.categories)
-        names.add (entry.first.toString());
-
-    return names;
+    return manager.getCategoryNames();
 }
 
 /** "Category/Name" of each preset. */

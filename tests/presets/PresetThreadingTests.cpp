@@ -87,15 +87,7 @@ TEST (PresetThreading, ConcurrentRescansAndReadsNeitherDeadlockNorRace)
     {
         manager.rescanAndUpdate();
 
-        {
-            const juce::ScopedReadLock sl (manager.categoryLock);
-            int count = 0;
-
-            for (const auto& entry : manager.categories)
-                count += (int) entry.second.presets.size();
-
-            EXPECT_GE (count, 1);
-        }
+        EXPECT_GE (manager.getPresetsInCategory (PresetManager::AllCat).size(), 1);
 
         manager.setCurrentPreset (stable, "Bass");
         return rescanners == 0 && ! churning;
@@ -115,7 +107,7 @@ TEST (PresetThreading, ConcurrentRescansAndReadsNeitherDeadlockNorRace)
     auto indexed = describe (manager.getPresetsInCategory (PresetManager::AllCat));
     indexed.sort (false);
     EXPECT_EQ (indexed, presetsOnDisk (manager, folder));
-    EXPECT_EQ (describe (manager.currentPreset), "Bass/Stable");
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "Bass/Stable");
     EXPECT_GT (listener.listChanges, 0);
     EXPECT_FALSE (listener.offMessageThread);
 

@@ -149,7 +149,7 @@ TEST (PresetWindow, PressingARowLoadsThatPresetAndMarksIt)
     row->mouseDown (mouseEventAt (*row, { 20.0f, 9.0f }));
 
     EXPECT_EQ (browser.rig->processor.stateRestores, restoresBefore + 1);
-    EXPECT_EQ (describe (browser.manager().currentPreset), "Bass/Round");
+    EXPECT_EQ (describe (browser.manager().getCurrentPreset()), "Bass/Round");
     EXPECT_EQ (window.categoryList.getSelectedRow(), browser.categoryRow ("Bass"));
     EXPECT_EQ (window.presetList.getSelectedRow(), 1);
 }

@@ -4,10 +4,12 @@
 // whether the window is to paint through OpenGL (1: GLX offered and QUMA_FORCE_OPENGL set) or in
 // software (0: no GLX, or Mesa's software rasterizer left to its default), so that both painting
 // paths are checked.
+#include "DeadlockWatchdog.h"
 #include "HostStandIn.h"
 #include "OpenGLChoice.h"
 #include "PluginEditor.h"
 #include "RealWindow.h"
+#include "StateHeldElsewhere.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +298,32 @@ TEST_F (EditorWindowTest, ResizeCornerScalesTheWindowWithinItsLimits)
     TestSupport::pumpMessages (300); // one more frame at the new size
     const auto image = capture();
     EXPECT_EQ (image.getHeight(), 483);
+    EXPECT_GT (shareOfLitPixels (image), 0.05);
+}
+
+// A host restoring a project holds the state on its own thread; dragging the corner meanwhile
+// resizes the window without waiting for it, and the new scale is stored once the state is free.
+TEST_F (EditorWindowTest, ResizeCornerWorksWhileAHostThreadHoldsTheState)
+{
+    openWindow();
+    ASSERT_EQ (editor->getHeight(), 598);
+
+    TestSupport::StateHeldElsewhere hostThread (processor().stateLock);
+
+    {
+        // Should the window wait for the lock, the host thread never lets go.
+        const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (300), "The window waited for the state lock");
+        ASSERT_TRUE (dragCorner ("150 150", "300 300"));
+        EXPECT_EVENTUALLY (editor->getWidth() == 780 && editor->getHeight() == 966);
+        EXPECT_EQ (view().getTransform(), juce::AffineTransform::scale (1.5f));
+        hostThread.release();
+    }
+
+    EXPECT_EVENTUALLY ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID) == 1.5);
+
+    TestSupport::pumpMessages (300); // one more frame at the new size
+    const auto image = capture();
+    EXPECT_EQ (image.getHeight(), 966);
     EXPECT_GT (shareOfLitPixels (image), 0.05);
 }
 
