@@ -105,8 +105,13 @@ private:
     void replaceOversampler (int factorExponent);
     static constexpr int maxOversamplingExponent = 2;
     bool oversamplerFitsLayout() const;
-    void runOversampled (juce::dsp::AudioBlock<float>& block);
-    void runBaseRate (juce::AudioBuffer<float>& buffer, int numChannels);
+
+    /** The most samples the oversampler takes at once: the prepared block size, at least 1. */
+    int pieceSize() const;
+
+    /** Up, the engine's oversampled stage, down and its base-rate stage, over at most
+        pieceSize() samples. */
+    void processPiece (juce::dsp::AudioBlock<float> block);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TemplateEffectAudioProcessor)
 };
