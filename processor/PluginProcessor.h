@@ -82,7 +82,7 @@ public:
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
     double lastSampleRate = 44100.0;
-    int lastBlockSize = 512;
+    int lastBlockSize = 512; // of the last prepare; a longer block goes through in pieces of this size
 
     /** Held by everyone who reads or changes the parameter state tree (see StateLock for the
         rule): a host may save or restore the state on a thread of its own while the editor and
