@@ -80,7 +80,11 @@ const juce::String TemplateEffectAudioProcessor::getName() const { return "QUMA-
 //==============================================================================
 void TemplateEffectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    lastSampleRate = sampleRate;
+    // A rate that is not a positive number would turn every coefficient of the engine into NaN:
+    // the last good one stays.
+    if (std::isfinite (sampleRate) && sampleRate > 0.0)
+        lastSampleRate = sampleRate;
+
     lastBlockSize = samplesPerBlock;
 
     // A host changes the bus layout only between a release and a new prepare: the oversampler
@@ -93,8 +97,8 @@ void TemplateEffectAudioProcessor::prepareToPlay (double sampleRate, int samples
     setLatencySamples (juce::roundToInt (oversampling->getLatencyInSamples()));
 
     const auto factor = (double) oversampling->getOversamplingFactor();
-    effect.init (factor * sampleRate);
-    effect.initDownsampled (sampleRate);
+    effect.init (factor * lastSampleRate);
+    effect.initDownsampled (lastSampleRate);
 }
 
 void TemplateEffectAudioProcessor::releaseResources() {}

@@ -181,6 +181,25 @@ TEST (HostileAudio, HugeFiniteSamplesNeverTurnIntoNonFiniteOutput)
             }
 }
 
+TEST (HostileAudio, RateThatIsNotAPositiveNumberKeepsTheLastOne)
+{
+    const auto input = sine ((int) rate);
+
+    for (const double badRate : { 0.0, -rate, (double) notANumber, (double) inf })
+    {
+        SCOPED_TRACE (badRate);
+        TestSupport::clearDataFolder();
+
+        auto reference = makeInstance ({});
+        auto instance = makeInstance ({});
+        instance->prepare (badRate, preparedSize);
+        const auto output = play (*instance, input);
+
+        EXPECT_EQ (countNonFinite (output), 0);
+        EXPECT_EQ (maxDifference (output, play (*reference, input)), 0.0f);
+    }
+}
+
 TEST (HostileAudio, BlocksLongerThanPreparedSoundLikePreparedSizeBlocks)
 {
     // A DC offset under a sine: a reset of the oversampling filters or of the engine's filters
