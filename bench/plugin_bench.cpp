@@ -1,5 +1,6 @@
 // Whole-block figures: the plug-in as a host runs it, at 48 kHz stereo in 512-sample blocks.
 #include "HostStandIn.h"
+#include "SampleGuard.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -88,5 +89,32 @@ static void processBlocks (benchmark::State& state)
 }
 
 BENCHMARK (processBlocks)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+
+// The pass at the entry of every block that takes samples that are not finite as silence, on its
+// own: one 512-sample stereo block of clean audio, as it nearly always is.
+static void cleanInput (benchmark::State& state)
+{
+    const int blockSize = 512;
+    juce::AudioBuffer<float> block (2, blockSize);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            block.setSample (ch, i, 0.5f * (float) std::sin (0.01 * i + ch));
+
+    const auto start = std::chrono::steady_clock::now();
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            SampleGuard::clean (block.getWritePointer (ch), blockSize);
+
+        benchmark::ClobberMemory();
+    }
+
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    state.counters["ns_per_frame"] = seconds * 1e9 / ((double) state.iterations() * blockSize);
+}
+
+BENCHMARK (cleanInput);
 
 BENCHMARK_MAIN();

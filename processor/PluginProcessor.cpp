@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "PlatformPaths.h"
 #include "PluginEditor.h"
+#include "SampleGuard.h"
 
 /** One stereo input and one stereo output. Under AAX the buses start deactivated and the
     wrapper activates them from the host's stem formats; the other wrappers do not activate
@@ -79,7 +80,11 @@ const juce::String TemplateEffectAudioProcessor::getName() const { return "QUMA-
 //==============================================================================
 void TemplateEffectAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    lastSampleRate = sampleRate;
+    // A rate that is not a positive number would turn every coefficient of the engine into NaN:
+    // the last good one stays.
+    if (std::isfinite (sampleRate) && sampleRate > 0.0)
+        lastSampleRate = sampleRate;
+
     lastBlockSize = samplesPerBlock;
 
     // A host changes the bus layout only between a release and a new prepare: the oversampler
@@ -88,56 +93,72 @@ void TemplateEffectAudioProcessor::prepareToPlay (double sampleRate, int samples
         replaceOversampler (juce::findHighestSetBit ((juce::uint32) oversampling->getOversamplingFactor()));
 
     oversampling->reset();
-    oversampling->initProcessing ((size_t) juce::jmax (0, samplesPerBlock));
+    oversampling->initProcessing ((size_t) pieceSize());
     setLatencySamples (juce::roundToInt (oversampling->getLatencyInSamples()));
 
     const auto factor = (double) oversampling->getOversamplingFactor();
-    effect.init (factor * sampleRate);
-    effect.initDownsampled (sampleRate);
+    effect.init (factor * lastSampleRate);
+    effect.initDownsampled (lastSampleRate);
 }
 
 void TemplateEffectAudioProcessor::releaseResources() {}
+
+int TemplateEffectAudioProcessor::pieceSize() const
+{
+    // A host that prepares for no samples at all still gets every sample processed.
+    return juce::jmax (1, lastBlockSize);
+}
 
 void TemplateEffectAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // Once per host block, so that a handler (and the oversampler rebuild of the oversampling
+    // one) never runs between the pieces of one block.
     parameterManager.drainPendingChanges();
 
-    const int numSamples = buffer.getNumSamples();
-
-    // A block longer than any before, or a layout that changed without a new prepare (which
-    // rebuilds the oversampler for it), is prepared for before it is processed.
-    if (numSamples > lastBlockSize || ! oversamplerFitsLayout())
-    {
-        lastBlockSize = juce::jmax (lastBlockSize, numSamples);
+    // A layout that changed without a new prepare (which rebuilds the oversampler for it) is
+    // prepared for before it is processed.
+    if (! oversamplerFitsLayout())
         prepareToPlay (lastSampleRate, lastBlockSize);
-    }
 
     // The oversampler is built for the processor's output channels; a host buffer with more
     // channels than that keeps the extra ones untouched. Every stage runs on the same channels.
     const auto numChannels = juce::jmin ((size_t) buffer.getNumChannels(), oversampling->numChannels);
+    const auto numSamples = (size_t) buffer.getNumSamples();
 
     if (numChannels == 0 || numSamples == 0)
         return;
 
-    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels, (size_t) numSamples);
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), numChannels, numSamples);
 
-    auto oversampled = oversampling->processSamplesUp (block).getSubsetChannelBlock (0, numChannels);
-    runOversampled (oversampled);
-    oversampling->processSamplesDown (block);
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        SampleGuard::clean (block.getChannelPointer (ch), (int) numSamples);
 
-    runBaseRate (buffer, (int) numChannels);
+    // A block longer than the prepared size goes through in pieces of that size, which sound
+    // exactly like blocks of that size: preparing again here would allocate and clear every
+    // filter in the middle of the stream.
+    const auto piece = (size_t) pieceSize();
+
+    for (size_t start = 0; start < numSamples; start += piece)
+        processPiece (block.getSubBlock (start, juce::jmin (piece, numSamples - start)));
+
     meters.publish (effect);
 }
 
 /** Runs one engine stage over a block, sample by sample in double precision: both channels of a
     stereo block, or only the first one (with a right input of 0) for any other channel count. */
 template <typename Stage>
-static void runStage (float* left, float* right, size_t numSamples, int numChannels, Stage&& stage)
+static void runStage (juce::dsp::AudioBlock<float>& block, Stage&& stage)
 {
+    const auto numChannels = (int) block.getNumChannels();
+    const auto numSamples = block.getNumSamples();
+    auto* left = block.getChannelPointer (0);
+
     if (numChannels == 2)
     {
+        auto* right = block.getChannelPointer (1);
+
         for (size_t i = 0; i < numSamples; ++i)
         {
             double l = left[i], r = right[i];
@@ -157,21 +178,14 @@ static void runStage (float* left, float* right, size_t numSamples, int numChann
     }
 }
 
-void TemplateEffectAudioProcessor::runOversampled (juce::dsp::AudioBlock<float>& block)
+void TemplateEffectAudioProcessor::processPiece (juce::dsp::AudioBlock<float> block)
 {
-    const auto numChannels = (int) block.getNumChannels();
-
-    runStage (block.getChannelPointer (0), numChannels == 2 ? block.getChannelPointer (1) : nullptr,
-              block.getNumSamples(), numChannels,
-              [this] (double& l, double& r, int n) { effect.process (l, r, n); });
+    auto oversampled = oversampling->processSamplesUp (block).getSubsetChannelBlock (0, block.getNumChannels());
+    runStage (oversampled, [this] (double& l, double& r, int n) { effect.process (l, r, n); });
+    oversampling->processSamplesDown (block);
+    runStage (block, [this] (double& l, double& r, int n) { effect.processDownsampled (l, r, n); });
 }
 
-void TemplateEffectAudioProcessor::runBaseRate (juce::AudioBuffer<float>& buffer, int numChannels)
-{
-    runStage (buffer.getWritePointer (0), numChannels == 2 ? buffer.getWritePointer (1) : nullptr,
-              (size_t) buffer.getNumSamples(), numChannels,
-              [this] (double& l, double& r, int n) { effect.processDownsampled (l, r, n); });
-}
 
 void TemplateEffectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

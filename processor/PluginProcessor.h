@@ -114,7 +114,7 @@ public:
 
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
     double lastSampleRate = 44100.0;
-    int lastBlockSize = 512;
+    int lastBlockSize = 512; // of the last prepare; a longer block goes through in pieces of this size
 
     /** Held by everyone who reads or changes the parameter state tree (see StateLock for the
         rule): a host may save or restore the state on a thread of its own while the editor and
@@ -137,8 +137,13 @@ private:
     void replaceOversampler (int factorExponent);
     static constexpr int maxOversamplingExponent = 2;
     bool oversamplerFitsLayout() const;
-    void runOversampled (juce::dsp::AudioBlock<float>& block);
-    void runBaseRate (juce::AudioBuffer<float>& buffer, int numChannels);
+
+    /** The most samples the oversampler takes at once: the prepared block size, at least 1. */
+    int pieceSize() const;
+
+    /** Up, the engine's oversampled stage, down and its base-rate stage, over at most
+        pieceSize() samples. */
+    void processPiece (juce::dsp::AudioBlock<float> block);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TemplateEffectAudioProcessor)
 };

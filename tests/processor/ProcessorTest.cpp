@@ -135,19 +135,19 @@ TEST_F (ProcessorTest, OversamplingSwitchRebuildsAndReportsLatency)
     EXPECT_TRUE (allFiniteAndNormal (out));
 }
 
-TEST_F (ProcessorTest, LongerBlockThanPreparedIsPreparedFirst)
+TEST_F (ProcessorTest, LongerBlockThanPreparedKeepsThePreparedSize)
 {
+    // The oversampler is rebuilt at the start of the long block and takes it in prepared-size
+    // pieces (HostileAudioTest compares them with prepared-size blocks).
     auto& p = processor();
     host->prepare (44100.0, 512);
     processSine (512);
     host->setParameter ("oversampleId", 1.0f);
 
     auto out = processSine (2048);
-    EXPECT_EQ (p.lastBlockSize, 2048);
+    EXPECT_EQ (p.lastBlockSize, 512);
+    EXPECT_EQ (p.oversampling->getOversamplingFactor(), 2u);
     EXPECT_TRUE (allFiniteAndNormal (out));
-
-    processSine (512);
-    EXPECT_EQ (p.lastBlockSize, 2048);
 }
 
 TEST_F (ProcessorTest, MonoAndWideBuffers)
