@@ -186,7 +186,6 @@ void TemplateEffectAudioProcessor::processPiece (juce::dsp::AudioBlock<float> bl
     runStage (block, [this] (double& l, double& r, int n) { effect.processDownsampled (l, r, n); });
 }
 
-
 void TemplateEffectAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     processBlock (buffer, midi);
