@@ -276,6 +276,30 @@ juce::File followLinks (const juce::File& file)
     const auto resolved = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
     return error ? file : juce::File (juce::String::fromUTF8 (resolved.c_str()));
 }
+
+std::filesystem::path pathOf (const juce::File& file)
+{
+    return file.getFullPathName().toStdString();
+}
+
+// A save keeps its temporary file for the few milliseconds it takes to write some kilobytes;
+// one untouched for this long was left by a save that never finished (a crash, a kill). Should
+// a save ever still be busy with so old a file, removing it makes that save fail and say so,
+// and the settings file stays as it was: nothing is lost either way.
+const auto staleTemporaryAge = juce::RelativeTime::minutes (10);
+
+/** Whether the name is one that juce::TemporaryFile gives a hidden temporary file for the
+    target: "." + name + "_temp" + hex digits (and maybe "_2" and so on) + extension. */
+bool isTemporaryFileName (const juce::String& name, const juce::File& target)
+{
+    const auto prefix = "." + target.getFileNameWithoutExtension() + "_temp";
+    const auto suffix = target.getFileExtension();
+
+    if (name.length() <= prefix.length() + suffix.length() || ! name.startsWith (prefix) || ! name.endsWith (suffix))
+        return false;
+
+    return name.substring (prefix.length(), name.length() - suffix.length()).containsOnly ("0123456789abcdef_");
+}
 } // namespace
 
 Preferences::Preferences (const juce::File& file)
@@ -283,6 +307,7 @@ Preferences::Preferences (const juce::File& file)
 {
     tree.addListener (this);
     tree = juce::ValueTree (treeType);
+    removeStaleTemporaryFiles();
     loadFromDisk();
 }
 
@@ -291,10 +316,37 @@ Preferences::~Preferences()
     tree.removeListener (this);
 }
 
+void Preferences::removeStaleTemporaryFiles()
+{
+    // Saves write their temporary files beside the file at the end of the links.
+    const auto target = followLinks (settingsFile);
+    const auto cutOff = juce::Time::getCurrentTime() - staleTemporaryAge;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        std::error_code error;
+
+        if (isTemporaryFileName (file.getFileName(), target)
+            && std::filesystem::symlink_status (pathOf (file), error).type() == std::filesystem::file_type::regular
+            && entry.getModificationTime() < cutOff)
+            file.deleteFile();
+    }
+}
+
 void Preferences::loadFromDisk()
 {
     if (settingsFile.existsAsFile())
     {
+        // Until it has been read: a file we cannot read may still hold what the user saved.
+        unreadableFile = true;
+
+        // Only a regular file is opened: a reader of a FIFO waits for a writer for ever.
+        std::error_code error;
+
+        if (! std::filesystem::is_regular_file (pathOf (settingsFile), error))
+            return;
+
         juce::MemoryBlock data;
 
         {
@@ -315,6 +367,7 @@ void Preferences::loadFromDisk()
         {
             const juce::ScopedWriteLock sl (lock);
             tree = loaded;
+            unreadableFile = false;
         }
 
         return;
@@ -325,12 +378,26 @@ void Preferences::loadFromDisk()
         saveToDisk();
 }
 
-void Preferences::saveToDisk()
+juce::Result Preferences::saveToDisk()
 {
-    if (! settingsFile.existsAsFile() || ! settingsFile.hasWriteAccess())
-        return;
+    const auto cannotWrite = [this] (const juce::String& reason)
+    {
+        return juce::Result::fail ("cannot write " + settingsFile.getFullPathName() + ": " + reason);
+    };
+
+    if (settingsFile.isDirectory())
+        return cannotWrite ("a folder has its name");
+
+    if (! settingsFile.existsAsFile())
+        return cannotWrite ("it does not exist");
+
+    if (! settingsFile.hasWriteAccess())
+        return cannotWrite ("it is read-only");
 
     const juce::ScopedReadLock sl (lock);
+
+    juce::MemoryOutputStream content;
+    tree.writeToStream (content);
 
     // A settings file that is a symbolic link (as dot-file managers make) is saved through it:
     // the file it leads to gets the new content, and the link stays a link.
@@ -338,33 +405,72 @@ void Preferences::saveToDisk()
 
     // The new content goes into a file of its own beside the old one, which is then renamed
     // over it in one step: a save cut short (a crash, a full disk) leaves the old file as it
-    // was, and two instances saving at once leave one whole file, never a mix of both.
+    // was, and two instances saving at once leave one whole file, never a mix of both. The
+    // temporary file goes when this save ends without renaming it.
     const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
 
     {
         juce::FileOutputStream out (temporary.getFile(), 16384);
 
         if (! out.openedOk())
-            return;
+            return cannotWrite (out.getStatus().getErrorMessage());
 
-        tree.writeToStream (out);
-        out.flush();
+        out.write (content.getData(), content.getDataSize());
+        out.flush(); // (which also syncs it to the disk)
 
         if (out.getStatus().failed())
-            return;
+            return cannotWrite (out.getStatus().getErrorMessage());
     }
+
+    // A write that the disk cut short is not always reported as a failure; the size tells.
+    if (temporary.getFile().getSize() != (juce::int64) content.getDataSize())
+        return cannotWrite ("the disk is full");
 
     // The settings file keeps the access rights it had.
     std::error_code error;
-    const auto rights = std::filesystem::status (target.getFullPathName().toStdString(), error).permissions();
+    const auto rights = std::filesystem::status (pathOf (target), error).permissions();
 
     if (! error)
-        std::filesystem::permissions (temporary.getFile().getFullPathName().toStdString(), rights, error);
+        std::filesystem::permissions (pathOf (temporary.getFile()), rights, error);
 
-    temporary.overwriteTargetFileWithTemporary();
+    // One rename, never a removal first: a reader sees the old file or the new one.
+    std::filesystem::rename (pathOf (temporary.getFile()), pathOf (target), error);
+
+    if (error)
+        return cannotWrite (error.message());
+
+    unreadableFile = false;
+    return juce::Result::ok();
 }
 
-void Preferences::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) { saveToDisk(); }
-void Preferences::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { saveToDisk(); }
-void Preferences::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { saveToDisk(); }
-void Preferences::valueTreeChildOrderChanged (juce::ValueTree&, int, int) { saveToDisk(); }
+juce::Result Preferences::storeChild (const juce::ValueTree& child, FileWrite write)
+{
+    if (! child.isValid())
+        return juce::Result::ok();
+
+    {
+        const juce::ScopedValueSetter<bool> held (writesHeld, true);
+        const juce::ScopedWriteLock sl (lock);
+
+        for (auto old = tree.getChildWithName (child.getType()); old.isValid(); old = tree.getChildWithName (child.getType()))
+            tree.removeChild (old, nullptr);
+
+        tree.appendChild (child, nullptr);
+    }
+
+    if (write == FileWrite::unlessUnreadableFile && unreadableFile)
+        return juce::Result::ok();
+
+    return saveToDisk();
+}
+
+void Preferences::saveChange()
+{
+    if (! writesHeld)
+        saveToDisk();
+}
+
+void Preferences::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) { saveChange(); }
+void Preferences::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { saveChange(); }
+void Preferences::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { saveChange(); }
+void Preferences::valueTreeChildOrderChanged (juce::ValueTree&, int, int) { saveChange(); }

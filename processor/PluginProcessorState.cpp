@@ -140,13 +140,8 @@ void TemplateEffectAudioProcessor::loadFromDefault()
     state.setProperty (scaleKey, (double) 0.93f, nullptr);
 }
 
-void TemplateEffectAudioProcessor::saveAsDefault()
+juce::Result TemplateEffectAudioProcessor::saveAsDefault()
 {
-    const auto stored = findStoredDefaultState();
-
-    if (stored.isValid())
-        preferences.tree.removeChild (stored, nullptr);
-
     // copyState() brings the parameter values in the tree up to date first (the framework copies
     // them there on a timer), so a change made just before the click is not lost.
     juce::ValueTree copy;
@@ -154,5 +149,7 @@ void TemplateEffectAudioProcessor::saveAsDefault()
         const StateLock::ScopedLockType locked (stateLock);
         copy = parameterManager.apvts->copyState();
     }
-    preferences.tree.appendChild (copy, nullptr);
+
+    // One change and one write: the settings file never goes without a stored default.
+    return preferences.storeChild (copy);
 }
