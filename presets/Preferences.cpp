@@ -450,7 +450,6 @@ juce::Result Preferences::storeChild (const juce::ValueTree& child, FileWrite wr
 
     {
         const juce::ScopedValueSetter<bool> held (writesHeld, true);
-        const juce::ScopedWriteLock sl (lock);
 
         for (auto old = tree.getChildWithName (child.getType()); old.isValid(); old = tree.getChildWithName (child.getType()))
             tree.removeChild (old, nullptr);

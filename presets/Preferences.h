@@ -19,13 +19,15 @@
 class Preferences : private juce::ValueTree::Listener
 {
 public:
-    /** Reads the given settings file, or creates it (with its folders) when it is missing. */
+    /** Reads the given settings file, or creates it (with its folders) when it is missing.
+        First removes what saves that never finished (a crash, a kill) left beside it. */
     explicit Preferences (const juce::File& settingsFile);
     ~Preferences() override;
 
     /** Replaces `tree` by the file's tree when the file holds a "preferences" tree; creates the
-        file, holding the current tree, when there is no file yet. Anything else in the file is
-        ignored and left as it is until the next save. */
+        file, holding the current tree, when there is no file yet. Anything else in the file, or
+        a file that is not a regular one (a FIFO), is ignored and left as it is until the next
+        save. */
     void loadFromDisk();
 
     /** Writes `tree` into the settings file, replacing its previous content in one step (the

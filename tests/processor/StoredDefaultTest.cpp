@@ -240,32 +240,54 @@ TEST_F (StoredDefaultTest, ASaveKilledAtAnyMomentKeepsTheDefault)
 
 // Instances that start while another process saves defaults over and over (60 of them, one after
 // the other) each find the stored default and start from it; none finds it missing and stores
-// its own state instead.
+// its own state instead. The same holds when the settings file is a link to one kept elsewhere.
 TEST_F (StoredDefaultTest, InstancesStartingWhileAnotherSavesFindTheDefault)
 {
-    ASSERT_TRUE (saveDefaultWithAttack (*host, 10.0f).wasOk());
-    juce::StringArray missed;
-    constexpr int numInstances = 60;
-
+    for (const bool throughALink : { false, true })
     {
-        DefaultSaver saver ({ "20", "30" });
-        ASSERT_TRUE (saver.waitUntilSaving());
+        SCOPED_TRACE (throughALink ? "through a link" : "a settings file");
+        host.reset();
+        TestSupport::clearDataFolder();
 
-        for (int i = 0; i < numInstances; ++i)
         {
-            HostStandIn instance;
-            const auto attackMs = instance.getParameter ("attackId");
-
-            if (attackMs != 20.0f && attackMs != 30.0f)
-                missed.add ("instance " + juce::String (i) + " started with attack " + juce::String (attackMs));
+            HostStandIn first;
+            ASSERT_TRUE (saveDefaultWithAttack (first, 10.0f).wasOk());
         }
+
+        const auto settings = PlatformPaths::getSettingsFile();
+
+        if (throughALink)
+        {
+            const auto elsewhere = TestSupport::getDataFolder().getChildFile ("dotfiles/settings.pref");
+            ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
+            ASSERT_TRUE (settings.moveFileTo (elsewhere));
+            ASSERT_TRUE (elsewhere.createSymbolicLink (settings, false));
+        }
+
+        juce::StringArray missed;
+        constexpr int numInstances = 60;
+
+        {
+            DefaultSaver saver ({ "20", "30" });
+            ASSERT_TRUE (saver.waitUntilSaving());
+
+            for (int i = 0; i < numInstances; ++i)
+            {
+                HostStandIn instance;
+                const auto attackMs = instance.getParameter ("attackId");
+
+                if (attackMs != 20.0f && attackMs != 30.0f)
+                    missed.add ("instance " + juce::String (i) + " started with attack " + juce::String (attackMs));
+            }
+        }
+
+        EXPECT_TRUE (missed.isEmpty()) << missed.size() << " of " << numInstances << " instances found no default:\n"
+                                       << missed.joinIntoString ("\n");
+
+        const auto left = storedAttack();
+        EXPECT_TRUE (left == 20.0f || left == 30.0f) << describe (left);
+        EXPECT_EQ (settings.isSymbolicLink(), throughALink);
     }
-
-    EXPECT_TRUE (missed.isEmpty()) << missed.size() << " of " << numInstances << " instances found no default:\n"
-                                   << missed.joinIntoString ("\n");
-
-    const auto left = storedAttack();
-    EXPECT_TRUE (left == 20.0f || left == 30.0f) << describe (left);
 }
 
 // A save as default that cannot write keeps the settings file byte for byte, leaves no temporary
@@ -334,7 +356,7 @@ TEST_F (StoredDefaultTest, ASaveThatCannotWriteKeepsTheFileAndSaysWhy)
 
         EXPECT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().contains (settings.getFullPathName())) << result.getErrorMessage();
-        EXPECT_EQ (contentOf (settings), before);
+        EXPECT_TRUE (contentOf (settings) == before) << "the file holds " << describe (storedAttack());
         EXPECT_TRUE (temporaryFilesBesideTheSettings().isEmpty());
         EXPECT_EQ ((float) processorOf (instance).findStoredDefaultState().getChildWithProperty ("id", "attackId")["value"], 40.0f);
     }
@@ -377,7 +399,7 @@ TEST_F (StoredDefaultTest, ANewInstanceLeavesASettingsFileThatItCannotReadAlone)
             if (c.fifo)
                 EXPECT_TRUE (std::filesystem::is_fifo (settings.getFullPathName().toStdString()));
             else
-                EXPECT_EQ (contentOf (settings), before);
+                EXPECT_TRUE (contentOf (settings) == before) << "the file holds " << describe (storedAttack());
 
             EXPECT_TRUE (saveDefaultWithAttack (instance, 40.0f).wasOk());
             EXPECT_EQ (storedAttack(), 40.0f);
