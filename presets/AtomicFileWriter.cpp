@@ -12,14 +12,6 @@ namespace
 {
 const juce::String temporaryMarker ("_temp");
 
-/** The file at the end of any chain of symbolic links, or the file itself. */
-juce::File followLinks (const juce::File& file)
-{
-    std::error_code error;
-    const auto resolved = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
-    return error ? file : juce::File (juce::String::fromUTF8 (resolved.c_str()));
-}
-
 juce::String describeError (int error)
 {
     switch (error)
@@ -151,6 +143,25 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
 
     flushFolder (folder);
     return juce::Result::ok();
+}
+
+juce::File AtomicFileWriter::followLinks (const juce::File& file)
+{
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
+    return error ? file : juce::File (juce::String::fromUTF8 (resolved.c_str()));
+}
+
+bool AtomicFileWriter::isTemporaryFileOf (const juce::File& file, const juce::File& target)
+{
+    const auto name = file.getFileName();
+    const auto prefix = "." + target.getFileNameWithoutExtension() + temporaryMarker;
+    const auto suffix = target.getFileExtension();
+
+    if (name.length() <= prefix.length() + suffix.length() || ! name.startsWith (prefix) || ! name.endsWith (suffix))
+        return false;
+
+    return name.substring (prefix.length(), name.length() - suffix.length()).containsOnly ("0123456789abcdef_");
 }
 
 bool AtomicFileWriter::isTemporaryLeftover (const juce::File& file)

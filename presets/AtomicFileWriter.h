@@ -20,4 +20,12 @@ struct AtomicFileWriter
 
     /** True for a temporary file that write() left behind when it was cut short. */
     static bool isTemporaryLeftover (const juce::File& file);
+
+    /** True for a temporary file that write() makes for the target (the file at the end of its
+        links): "." + its name + "_temp" + hex digits + its extension. */
+    static bool isTemporaryFileOf (const juce::File& file, const juce::File& target);
+
+    /** The file at the end of any chain of symbolic links, or the file itself: the one that
+        write() replaces, and beside which it writes. */
+    static juce::File followLinks (const juce::File& file);
 };

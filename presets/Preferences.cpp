@@ -1,4 +1,5 @@
 #include "Preferences.h"
+#include "AtomicFileWriter.h"
 
 #include <cstring>
 #include <filesystem>
@@ -269,13 +270,17 @@ private:
     bool ok = true;
 };
 
-/** The file at the end of any chain of symbolic links, or the file itself. */
-juce::File followLinks (const juce::File& file)
+std::filesystem::path pathOf (const juce::File& file)
 {
-    std::error_code error;
-    const auto resolved = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
-    return error ? file : juce::File (juce::String::fromUTF8 (resolved.c_str()));
+    return file.getFullPathName().toStdString();
 }
+
+// A save keeps its temporary file for the few milliseconds it takes to write some kilobytes;
+// one untouched for this long was left by a save that never finished (a crash, a kill). Should
+// a save ever still be busy with so old a file, removing it makes that save fail and say so,
+// and the settings file stays as it was: nothing is lost either way.
+const auto staleTemporaryAge = juce::RelativeTime::minutes (10);
+
 } // namespace
 
 Preferences::Preferences (const juce::File& file)
@@ -283,6 +288,7 @@ Preferences::Preferences (const juce::File& file)
 {
     tree.addListener (this);
     tree = juce::ValueTree (treeType);
+    removeStaleTemporaryFiles();
     loadFromDisk();
 }
 
@@ -291,10 +297,37 @@ Preferences::~Preferences()
     tree.removeListener (this);
 }
 
+void Preferences::removeStaleTemporaryFiles()
+{
+    // Saves write their temporary files beside the file at the end of the links.
+    const auto target = AtomicFileWriter::followLinks (settingsFile);
+    const auto cutOff = juce::Time::getCurrentTime() - staleTemporaryAge;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        std::error_code error;
+
+        if (AtomicFileWriter::isTemporaryFileOf (file, target)
+            && std::filesystem::symlink_status (pathOf (file), error).type() == std::filesystem::file_type::regular
+            && entry.getModificationTime() < cutOff)
+            file.deleteFile();
+    }
+}
+
 void Preferences::loadFromDisk()
 {
     if (settingsFile.existsAsFile())
     {
+        // Until it has been read: a file we cannot read may still hold what the user saved.
+        unreadableFile = true;
+
+        // Only a regular file is opened: a reader of a FIFO waits for a writer for ever.
+        std::error_code error;
+
+        if (! std::filesystem::is_regular_file (pathOf (settingsFile), error))
+            return;
+
         juce::MemoryBlock data;
 
         {
@@ -315,6 +348,7 @@ void Preferences::loadFromDisk()
         {
             const juce::ScopedWriteLock sl (lock);
             tree = loaded;
+            unreadableFile = false;
         }
 
         return;
@@ -325,46 +359,59 @@ void Preferences::loadFromDisk()
         saveToDisk();
 }
 
-void Preferences::saveToDisk()
+juce::Result Preferences::saveToDisk()
 {
-    if (! settingsFile.existsAsFile() || ! settingsFile.hasWriteAccess())
-        return;
+    // A folder of that name, a file that may not be written: the writer says why.
+    if (! settingsFile.exists())
+        return juce::Result::fail ("the file does not exist");
 
-    const juce::ScopedReadLock sl (lock);
-
-    // A settings file that is a symbolic link (as dot-file managers make) is saved through it:
-    // the file it leads to gets the new content, and the link stays a link.
-    const auto target = followLinks (settingsFile);
-
-    // The new content goes into a file of its own beside the old one, which is then renamed
-    // over it in one step: a save cut short (a crash, a full disk) leaves the old file as it
-    // was, and two instances saving at once leave one whole file, never a mix of both.
-    const juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    juce::MemoryOutputStream content;
 
     {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
-
-        if (! out.openedOk())
-            return;
-
-        tree.writeToStream (out);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return;
+        const juce::ScopedReadLock sl (lock);
+        tree.writeToStream (content);
     }
 
-    // The settings file keeps the access rights it had.
-    std::error_code error;
-    const auto rights = std::filesystem::status (target.getFullPathName().toStdString(), error).permissions();
+    // A temporary file beside the old one, renamed over it in one step (through a symbolic link
+    // to the file it leads to): a save cut short (a crash, a full disk) leaves the old file as it
+    // was, two instances saving at once leave one whole file, and a reader always meets the old
+    // file or the new one.
+    const auto written = AtomicFileWriter::write (settingsFile, content.getData(), content.getDataSize());
 
-    if (! error)
-        std::filesystem::permissions (temporary.getFile().getFullPathName().toStdString(), rights, error);
+    if (written.failed())
+        return written;
 
-    temporary.overwriteTargetFileWithTemporary();
+    unreadableFile = false;
+    return juce::Result::ok();
 }
 
-void Preferences::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) { saveToDisk(); }
-void Preferences::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { saveToDisk(); }
-void Preferences::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { saveToDisk(); }
-void Preferences::valueTreeChildOrderChanged (juce::ValueTree&, int, int) { saveToDisk(); }
+juce::Result Preferences::storeChild (const juce::ValueTree& child, FileWrite write)
+{
+    if (! child.isValid())
+        return juce::Result::ok();
+
+    {
+        const juce::ScopedValueSetter<bool> held (writesHeld, true);
+
+        for (auto old = tree.getChildWithName (child.getType()); old.isValid(); old = tree.getChildWithName (child.getType()))
+            tree.removeChild (old, nullptr);
+
+        tree.appendChild (child, nullptr);
+    }
+
+    if (write == FileWrite::unlessUnreadableFile && unreadableFile)
+        return juce::Result::ok();
+
+    return saveToDisk();
+}
+
+void Preferences::saveChange()
+{
+    if (! writesHeld)
+        saveToDisk();
+}
+
+void Preferences::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) { saveChange(); }
+void Preferences::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) { saveChange(); }
+void Preferences::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) { saveChange(); }
+void Preferences::valueTreeChildOrderChanged (juce::ValueTree&, int, int) { saveChange(); }

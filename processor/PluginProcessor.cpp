@@ -52,11 +52,12 @@ TemplateEffectAudioProcessor::TemplateEffectAudioProcessor()
         *this, nullptr, juce::Identifier (stateType), std::move (parameterManager.layout));
     parameterManager.attachToState();
 
-    // A new instance starts from the stored default state; the first instance stores its own.
+    // A new instance starts from the stored default state; the first instance stores its own,
+    // but never over a settings file that it could not read.
     if (findStoredDefaultState().isValid())
         loadFromDefault();
     else
-        preferences.tree.appendChild (parameterManager.apvts->state.createCopy(), nullptr);
+        preferences.storeChild (parameterManager.apvts->state.createCopy(), Preferences::FileWrite::unlessUnreadableFile);
 
     oversampling = makeOversampler (2, 1);
 

@@ -52,7 +52,9 @@ public:
     /** Applies the stored default state (if there is one) to the live state; scale 0.93. */
     void loadFromDefault();
 
-    /** Replaces the stored default state with a copy of the current state. Message thread. */
+    /** Replaces the stored default state with a copy of the current state and writes the
+        settings file; the result says why when the file could not be written (the new default
+        then lives in memory only). Message thread. */
     juce::Result saveAsDefault();
 
     /** Replaces the state from the bytes of a preset file, keeping the window scale, the

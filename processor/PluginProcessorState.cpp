@@ -179,11 +179,6 @@ void TemplateEffectAudioProcessor::loadFromDefault()
 
 juce::Result TemplateEffectAudioProcessor::saveAsDefault()
 {
-    const auto stored = findStoredDefaultState();
-
-    if (stored.isValid())
-        preferences.tree.removeChild (stored, nullptr);
-
     // copyState() brings the parameter values in the tree up to date first (the framework copies
     // them there on a timer), so a change made just before the click is not lost.
     juce::ValueTree copy;
@@ -191,6 +186,7 @@ juce::Result TemplateEffectAudioProcessor::saveAsDefault()
         const StateLock::ScopedLockType locked (stateLock);
         copy = parameterManager.apvts->copyState();
     }
-    preferences.tree.appendChild (copy, nullptr);
-    return juce::Result::ok();
+
+    // One change and one write: the settings file never goes without a stored default.
+    return preferences.storeChild (copy);
 }

@@ -3,6 +3,7 @@
 #include "DeadlockWatchdog.h"
 #include "EditorTestFixture.h"
 #include "StateHeldElsewhere.h"
+#include "PlatformPaths.h"
 
 namespace
 {
@@ -298,4 +299,26 @@ TEST_F (EditorTest, AFailedSaveFromTheDialogShowsAWarningNamingTheFileAndTheReas
 
     ASSERT_EQ (shown.size(), 1) << shown.joinIntoString ("\n");
     EXPECT_EQ (shown[0], "Preset not saved: \"Busy.zubo\" could not be saved: a folder of that name is in the way.");
+}
+
+// A save as default that does not happen tells the user which file and why; one that happens
+// says nothing.
+TEST_F (EditorTest, AFailedSaveAsDefaultShowsAWarningNamingTheSettingsFile)
+{
+    openEditor();
+    juce::StringArray shown;
+    view().showWarning = [&shown] (const juce::String& title, const juce::String& message) { shown.add (title + ": " + message); };
+
+    view().saveDefaultButton.onClick();
+    ASSERT_TRUE (shown.isEmpty()) << shown.joinIntoString ("\n");
+
+    const auto settings = PlatformPaths::getSettingsFile();
+    ASSERT_TRUE (settings.deleteFile());
+    ASSERT_TRUE (settings.createDirectory());
+
+    view().saveDefaultButton.onClick();
+
+    ASSERT_EQ (shown.size(), 1) << shown.joinIntoString ("\n");
+    EXPECT_EQ (shown[0], "Default not saved: \"settings.pref\" could not be saved: a folder of that name is in the way.");
+    ASSERT_TRUE (settings.deleteRecursively());
 }

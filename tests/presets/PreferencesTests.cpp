@@ -1,11 +1,10 @@
+#include "DiskFull.h"
 #include "Preferences.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <sys/resource.h>
 
 namespace
 {
@@ -64,29 +63,6 @@ juce::MemoryBlock operator+ (juce::MemoryBlock a, const juce::MemoryBlock& b)
     a.append (b.getData(), b.getSize());
     return a;
 }
-
-/** While it lives, no file of this process can grow past the given size, as on a full disk. */
-class DiskFull
-{
-public:
-    explicit DiskFull (rlim_t bytes)
-    {
-        getrlimit (RLIMIT_FSIZE, &saved);
-        auto limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit (RLIMIT_FSIZE, &limited);
-    }
-
-    ~DiskFull()
-    {
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    void (*previousHandler) (int) = std::signal (SIGXFSZ, SIG_IGN); // a failed write, not a kill
-    rlimit saved {};
-};
 
 juce::MemoryBlock text (const char* zeroTerminated)
 {
@@ -310,7 +286,7 @@ TEST (Preferences, ASaveCutShortLeavesTheOldFileWhole)
     ASSERT_GT (before.getSize(), 64u);
 
     {
-        const DiskFull diskFull (64);
+        const TestSupport::DiskFull diskFull (64);
         preferences.tree.getChild (0).setProperty ("padding", juce::String::repeatedString ("x", 40000), nullptr);
     }
 
@@ -382,4 +358,73 @@ TEST (Preferences, ASettingsFileThatIsALinkIsSavedThroughIt)
         Preferences next (file);
         EXPECT_TRUE (next.tree.isEquivalentTo (preferences.tree));
     }
+}
+
+// Saves that never finished (a crash, a kill) leave hidden temporary files beside the settings
+// file, or beside the file its link leads to. A start removes those that nobody has touched for
+// long, and leaves alone one that a save in another instance is writing right now, and every
+// file that a save does not make.
+TEST (Preferences, AStartRemovesTheTemporaryFilesOfSavesThatNeverFinished)
+{
+    const auto file = freshSettingsFile();
+    const auto folder = file.getParentDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto dotFiles = TestSupport::getDataFolder().getChildFile ("dotfiles");
+    ASSERT_TRUE (dotFiles.createDirectory());
+    const auto linked = dotFiles.getChildFile ("current.pref");
+    const auto empty = bytesOf (juce::ValueTree ("preferences"));
+    ASSERT_TRUE (linked.replaceWithData (empty.getData(), empty.getSize()));
+    ASSERT_TRUE (linked.createSymbolicLink (file, false));
+
+    const auto anHourAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+    const struct
+    {
+        juce::File file;
+        bool old;
+        bool removed;
+    } cases[] = {
+        { dotFiles.getChildFile (".current_temp1a2b3c4d.pref"), true, true },
+        { dotFiles.getChildFile (".current_temp7f_2.pref"), true, true },
+        { dotFiles.getChildFile (".current_temp5e6f.pref"), false, false }, // being written (below)
+        { dotFiles.getChildFile (".current_template.pref"), true, false },
+        { dotFiles.getChildFile ("current_temp1a2b.pref"), true, false },
+        { dotFiles.getChildFile (".current_temp1a2b.bak"), true, false },
+        { dotFiles.getChildFile (".other_temp1a2b.pref"), true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.file.replaceWithText ("x"));
+
+        if (c.old)
+        {
+            ASSERT_TRUE (c.file.setLastModificationTime (anHourAgo));
+        }
+    }
+
+    // An old folder and an old link that carry a temporary file's name are not ours either.
+    const auto oldFolder = dotFiles.getChildFile (".current_temp99.pref");
+    const auto oldLink = dotFiles.getChildFile (".current_temp98.pref");
+    ASSERT_TRUE (oldFolder.createDirectory() && oldFolder.setLastModificationTime (anHourAgo));
+    ASSERT_TRUE (cases[6].file.createSymbolicLink (oldLink, false));
+
+    {
+        juce::FileOutputStream writing (cases[2].file);
+        writing << "more";
+
+        Preferences preferences (file);
+
+        writing << " and the rest";
+        writing.flush();
+        EXPECT_TRUE (writing.getStatus().wasOk());
+    }
+
+    for (const auto& c : cases)
+        EXPECT_NE (c.file.existsAsFile(), c.removed) << c.file.getFileName();
+
+    EXPECT_EQ (cases[2].file.loadFileAsString(), "xmore and the rest");
+    EXPECT_TRUE (oldFolder.isDirectory());
+    EXPECT_TRUE (oldLink.isSymbolicLink());
+    EXPECT_TRUE (file.isSymbolicLink());
 }
