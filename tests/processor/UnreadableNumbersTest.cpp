@@ -3,6 +3,8 @@
 #include "ProcessorFixture.h"
 #include "PlatformPaths.h"
 
+#include <cstdlib>
+#include <functional>
 #include <limits>
 
 namespace
@@ -68,10 +70,27 @@ float defaultOf (HostStandIn& host, const juce::String& parameterID)
     return parameter->convertFrom0to1 (parameter->getDefaultValue());
 }
 
-bool holdsNonFiniteText (const juce::MemoryBlock& blob)
+/** Reads a saved state as the XML it holds (its binary header has zero bytes in it) and checks
+    every number in it: each parameter's "value" and each entry of the root. */
+::testing::AssertionResult savesOnlyNumbers (const juce::MemoryBlock& blob)
 {
-    const auto text = blob.toString();
-    return text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf");
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+
+    if (xml == nullptr)
+        return ::testing::AssertionFailure() << "the saved state holds no XML";
+
+    const auto isNumber = [] (const juce::String& text) { return std::isfinite (std::strtod (text.toRawUTF8(), nullptr)); };
+
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        if (! isNumber (xml->getAttributeValue (i)))
+            return ::testing::AssertionFailure() << xml->getAttributeName (i) << "=\"" << xml->getAttributeValue (i) << "\"";
+
+    for (auto* child : xml->getChildIterator())
+        if (child->hasAttribute ("value") && ! isNumber (child->getStringAttribute ("value")))
+            return ::testing::AssertionFailure() << child->getStringAttribute ("id") << " value=\""
+                                                 << child->getStringAttribute ("value") << "\"";
+
+    return ::testing::AssertionSuccess();
 }
 } // namespace
 
@@ -148,7 +167,7 @@ TEST_P (UnreadableLoadTest, EntryCountsAsMissing)
 
     EXPECT_TRUE (playsASecondAudibly());
     EXPECT_EQ (host->getParameter (parameterID), defaultOf (*host, parameterID));
-    EXPECT_FALSE (holdsNonFiniteText (host->getState())) << host->getState().toString();
+    EXPECT_TRUE (savesOnlyNumbers (host->getState()));
 }
 
 std::string loadCaseName (const ::testing::TestParamInfo<UnreadableLoadTest::ParamType>& info)
@@ -175,11 +194,28 @@ TEST_P (UnreadableHostValueTest, NeverReachesTheSound)
     const juce::String parameterID = GetParam();
     host->prepare (48000.0, 480);
     auto* parameter = host->findParameter (parameterID);
+    auto& p = processor();
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
 
-    // A normalised value that is not a number: the parameter holds whatever the host gave, but
-    // the sound does not take it.
-    parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
-    EXPECT_TRUE (playsASecondAudibly());
+    // Not a number, whichever way it comes in: the parameter takes its default, so neither the
+    // host, the editor, the sound nor the next saved state ever sees anything but a number.
+    const std::pair<const char*, std::function<void()>> waysIn[] = {
+        { "host, normalised", [&] { parameter->setValue (nan); } },
+        { "host, normalised, notifying", [&] { parameter->setValueNotifyingHost (nan); } },
+        { "real-world value", [&] { p.parameterManager.setRawValue (parameterID, nan); } },
+        { "state tree", [&] { p.parameterManager.apvts->state.getChildWithProperty ("id", parameterID).setProperty ("value", nan, nullptr); } },
+    };
+
+    for (const auto& [name, setNan] : waysIn)
+    {
+        SCOPED_TRACE (name);
+        host->setParameter (parameterID, defaultOf (*host, parameterID) == 0.0f ? 1.0f : 0.0f);
+        setNan();
+        EXPECT_EQ (host->getParameter (parameterID), defaultOf (*host, parameterID));
+        EXPECT_EQ (*p.parameterManager.apvts->getRawParameterValue (parameterID), defaultOf (*host, parameterID));
+        EXPECT_TRUE (playsASecondAudibly());
+        EXPECT_TRUE (savesOnlyNumbers (host->getState()));
+    }
 
     // A text that gives no usable number stands for the default.
     for (const auto& value : unreadableValues)
@@ -221,6 +257,7 @@ TEST_F (UnreadableNumbersTest, FuzzFindingsLoadAsNumbers)
         for (auto* parameter : processor().getParameters())
             EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (100);
 
-        EXPECT_FALSE (holdsNonFiniteText (host->getState())) << host->getState().toString();
+        EXPECT_TRUE (savesOnlyNumbers (host->getState()));
     }
 }
+
