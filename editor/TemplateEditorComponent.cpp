@@ -1,5 +1,6 @@
 #include "TemplateEditorComponent.h"
 
+#include "OutsideNumbers.h"
 #include "TooltipTexts.h"
 #include "ZuboAudioColours.h"
 
@@ -346,7 +347,7 @@ void TemplateEditorComponent::resized()
 void TemplateEditorComponent::updateGUI()
 {
     // Solo freezes the pad's wet-dry axis.
-    const int solo = (int) rawValue ("soloID");
+    const int solo = OutsideNumbers::truncate (rawValue ("soloID"));
 
     if (solo != lastSolo)
     {
@@ -370,7 +371,7 @@ void TemplateEditorComponent::updateGUI()
     }
 
     // Bypass: the overlay follows the parameter; turning bypass on closes the browser.
-    const int bypass = (int) rawValue ("bypass");
+    const int bypass = OutsideNumbers::truncate (rawValue ("bypass"));
 
     if (bypass != lastBypass)
     {
@@ -437,7 +438,7 @@ void TemplateEditorComponent::updateGUI()
         }
         else
         {
-            const int wet = (int) rawValue ("dryWetId");
+            const int wet = OutsideNumbers::truncate (rawValue ("dryWetId"));
             setAxisText (2, "dry " + juce::String (100 - wet) + "%");
             setAxisText (3, "wet " + juce::String (wet) + "%");
         }

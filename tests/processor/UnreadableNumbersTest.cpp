@@ -1,6 +1,7 @@
 // Numbers from outside that are not finite, or that the number reader cannot read safely:
 // whichever way they come in, the plug-in keeps sounding and never passes them on.
 #include "ProcessorFixture.h"
+#include "OutsideNumbers.h"
 #include "PlatformPaths.h"
 
 #include <cstdlib>
@@ -261,3 +262,30 @@ TEST_F (UnreadableNumbersTest, FuzzFindingsLoadAsNumbers)
     }
 }
 
+// Where a number's exponent is too long for the number reader, and that a text that holds no
+// number is read no further than its end.
+TEST (OutsideNumbersTest, OverlongExponentIsFoundOnlyInsideTheText)
+{
+    // The first character of this text is then made its end: nothing after it may count.
+    juce::String endsAtOnce ("x1e1234567890");
+    const_cast<char*> (endsAtOnce.toRawUTF8())[0] = 0;
+
+    const std::pair<juce::String, bool> cases[] = {
+        { "", false },
+        { endsAtOnce, false },
+        { "e", false },
+        { "E", false },
+        { "-", false },
+        { "1e", false },
+        { "1e-", false },
+        { "e1234567890", false },   // no number before the exponent
+        { "1e123456789", false },   // nine digits: the reader copes
+        { "1e0000000001", false },  // leading zeros do not count
+        { "1e1234567890", true },
+        { "-.5E+1234567890", true },
+        { "1.e4294967295", true },
+    };
+
+    for (const auto& [text, overlong] : cases)
+        EXPECT_EQ (OutsideNumbers::hasOverlongExponent (text), overlong) << "\"" << text << "\"";
+}
