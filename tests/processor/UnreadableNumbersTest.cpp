@@ -41,21 +41,31 @@ void PrintTo (const Unreadable& value, std::ostream* os) { *os << value.text; }
 
 const char* const parameterIDs[] = { "attackId", "minMaxId", "outputId", "oversampleId" };
 
+// Every damaged state also holds a good entry, which must load whatever the bad one holds.
+constexpr auto goodID = "releaseId";
+constexpr float goodValue = 300.0f;
+
 juce::MemoryBlock blobWith (const juce::String& parameterID, const juce::String& value)
 {
-    const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUMA_2><PARAM id=\"" + parameterID
-                     + "\" value=\"" + value + "\"/></QUMA_2>";
+    const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUMA_2><PARAM id=\"" + juce::String (goodID)
+                     + "\" value=\"" + juce::String (goodValue) + "\"/><PARAM id=\"" + parameterID + "\" value=\"" + value
+                     + "\"/></QUMA_2>";
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), blob);
     return blob;
 }
 
-/** A settings file whose stored default state holds only this parameter's entry. */
+juce::ValueTree parameterEntry (const juce::String& parameterID, const juce::var& value)
+{
+    return juce::ValueTree ("PARAM").setProperty ("id", parameterID, nullptr).setProperty ("value", value, nullptr);
+}
+
+/** A settings file whose stored default state holds the good entry and this parameter's. */
 void writeSettingsWith (const juce::String& parameterID, const juce::var& value)
 {
     juce::ValueTree stored ("QUMA_2");
-    stored.appendChild (juce::ValueTree ("PARAM").setProperty ("id", parameterID, nullptr).setProperty ("value", value, nullptr),
-                        nullptr);
+    stored.appendChild (parameterEntry (goodID, goodValue), nullptr);
+    stored.appendChild (parameterEntry (parameterID, value), nullptr);
     juce::ValueTree settings ("preferences");
     settings.appendChild (stored, nullptr);
 
@@ -133,8 +143,8 @@ class UnreadableLoadTest : public UnreadableNumbersTest,
 };
 
 // Every source treats the entry as missing: the parameter keeps what it would have without it
-// (here, on a fresh instance, its default), the sound carries on, and the next saved state
-// holds only numbers.
+// (here, on a fresh instance, its default), the rest of the state loads, the sound carries on,
+// and the next saved state holds only numbers.
 TEST_P (UnreadableLoadTest, EntryCountsAsMissing)
 {
     const auto [source, value, parameterID] = GetParam();
@@ -168,6 +178,7 @@ TEST_P (UnreadableLoadTest, EntryCountsAsMissing)
 
     EXPECT_TRUE (playsASecondAudibly());
     EXPECT_EQ (host->getParameter (parameterID), defaultOf (*host, parameterID));
+    EXPECT_EQ (host->getParameter (goodID), goodValue);
     EXPECT_TRUE (savesOnlyNumbers (host->getState()));
 }
 
@@ -240,6 +251,8 @@ TEST_F (UnreadableNumbersTest, FuzzFindingsLoadAsNumbers)
         { "fuzz_preset", "nan-in-child-of-another-type.bin" },
         { "fuzz_state", "nan-oversampling.bin" },
         { "fuzz_preset", "nan-attack.bin" },
+        { "fuzz_state", "ub-overlong-exponent.bin" }, // the unreadable entry is left out, the rest loads
+        { "fuzz_preset", "ub-overlong-exponent.bin" },
     };
 
     host->prepare (48000.0, 480);
