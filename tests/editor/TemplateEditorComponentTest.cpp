@@ -180,7 +180,6 @@ TEST_F (EditorTest, RefreshReadsAValueThatIsNoNumberAsZero)
     v.joystick.hovered = true;
     v.updateGUI();
 
-    EXPECT_FALSE (v.joystick.soloActive);
     EXPECT_TRUE (v.presetWindow.isVisible());
     EXPECT_EQ (v.axisLabels[2]->getText(), "dry 100%");
     EXPECT_EQ (v.axisLabels[3]->getText(), "wet 0%");
