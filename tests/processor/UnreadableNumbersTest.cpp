@@ -215,7 +215,8 @@ TEST_P (UnreadableHostValueTest, NeverReachesTheSound)
         { "host, normalised", [&] { parameter->setValue (nan); } },
         { "host, normalised, notifying", [&] { parameter->setValueNotifyingHost (nan); } },
         { "real-world value", [&] { p.parameterManager.setRawValue (parameterID, nan); } },
-        { "state tree", [&] { p.parameterManager.apvts->state.getChildWithProperty ("id", parameterID).setProperty ("value", nan, nullptr); } },
+        { "state tree", [&] { p.parameterManager.apvts->state.getChildWithProperty ("id", parameterID)
+                                  .setProperty ("value", nan, nullptr); } },
     };
 
     for (const auto& [name, setNan] : waysIn)
