@@ -1,4 +1,5 @@
 #include "OversampleDropdown.h"
+#include "OutsideNumbers.h"
 #include "ParameterManager.h"
 #include "ZuboAudioColours.h"
 
@@ -131,7 +132,7 @@ void OversampleDropdown::addChoices (const juce::StringArray& choices, const juc
     lookAndFeel.itemTexts = choices;
 
     if (auto* raw = apvts->getRawParameterValue (parameterID))
-        setSelectedItemIndex ((int) raw->load(), juce::sendNotificationAsync);
+        setSelectedItemIndex (OutsideNumbers::truncate (raw->load()), juce::sendNotificationAsync);
 
     getProperties().set (ParameterManager::COMPONENT_PARAM_ID, juce::var (parameterID));
     lookAndFeel.font = fontToUse;

@@ -1,5 +1,6 @@
 #include "TemplateEditorComponent.h"
 
+#include "OutsideNumbers.h"
 #include "PlatformPaths.h"
 #include "TooltipTexts.h"
 #include "ZuboAudioColours.h"
@@ -389,7 +390,7 @@ void TemplateEditorComponent::updateGUI()
     writePendingState();
 
     // Solo freezes the pad's wet-dry axis.
-    const int solo = (int) rawValue ("soloID");
+    const int solo = OutsideNumbers::truncate (rawValue ("soloID"));
 
     if (solo != lastSolo)
     {
@@ -413,7 +414,7 @@ void TemplateEditorComponent::updateGUI()
     }
 
     // Bypass: the overlay follows the parameter; turning bypass on closes the browser.
-    const int bypass = (int) rawValue ("bypass");
+    const int bypass = OutsideNumbers::truncate (rawValue ("bypass"));
 
     if (bypass != lastBypass)
     {
@@ -480,7 +481,7 @@ void TemplateEditorComponent::updateGUI()
         }
         else
         {
-            const int wet = (int) rawValue ("dryWetId");
+            const int wet = OutsideNumbers::truncate (rawValue ("dryWetId"));
             setAxisText (2, "dry " + juce::String (100 - wet) + "%");
             setAxisText (3, "wet " + juce::String (wet) + "%");
         }

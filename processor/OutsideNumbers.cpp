@@ -8,9 +8,11 @@ bool hasOverlongExponent (const juce::String& text)
 {
     const auto* p = text.toRawUTF8();
 
-    for (size_t i = 1; p[i] != 0; ++i)
+    for (size_t i = 0; p[i] != 0; ++i)
     {
-        if ((p[i] != 'e' && p[i] != 'E') || ! (juce::CharacterFunctions::isDigit (p[i - 1]) || p[i - 1] == '.'))
+        const bool afterMantissa = i > 0 && (juce::CharacterFunctions::isDigit (p[i - 1]) || p[i - 1] == '.');
+
+        if ((p[i] != 'e' && p[i] != 'E') || ! afterMantissa)
             continue;
 
         auto j = i + 1;
@@ -28,6 +30,12 @@ bool hasOverlongExponent (const juce::String& text)
     }
 
     return false;
+}
+
+int truncate (float value)
+{
+    constexpr auto limit = 1.0e9f; // well inside what an int holds
+    return std::isnan (value) ? 0 : (int) juce::jlimit (-limit, limit, value);
 }
 
 std::optional<double> read (const juce::var& value)

@@ -20,6 +20,10 @@ namespace OutsideNumbers
     /** True when a number in the text has an exponent of ten or more significant digits. */
     bool hasOverlongExponent (const juce::String& text);
 
+    /** The value truncated toward zero: 0 for a value that is not a number, and the nearest
+        end for one beyond what an int holds, where a plain cast is undefined. */
+    int truncate (float value);
+
     /** The number that juce::var gives for the value, when reading it is safe and the number is
         finite; nothing otherwise. */
     std::optional<double> read (const juce::var& value);

@@ -44,8 +44,24 @@ void ParameterManager::addParam (ParamData data)
                           .withCategory ((juce::AudioProcessorParameter::Category) data.category)
                           .withBoolean (false);
 
+    // Every value on its way into the parameter passes the range's snap last: a host's normalised
+    // value, a real-world value from the state tree, setRawValue() or a text. A value that is not
+    // a number stops there and the parameter takes its default. Infinities need nothing: the
+    // framework clamps normalised values into 0..1, and the snap clamps real-world ones to the
+    // end they point to.
+    const auto& plain = data.range;
+    juce::NormalisableRange<float> range (
+        plain.start, plain.end,
+        [plain] (float, float, float proportion) { return plain.convertFrom0to1 (proportion); },
+        [plain] (float, float, float value) { return plain.convertTo0to1 (value); },
+        [plain, fallback = data.defaultValue] (float, float, float value)
+        { return plain.snapToLegalValue (std::isnan (value) ? fallback : value); });
+    range.interval = plain.interval; // for the host's step count and the controls
+    range.skew = plain.skew;
+    range.symmetricSkew = plain.symmetricSkew;
+
     layout.add (std::make_unique<juce::AudioProcessorValueTreeState::Parameter> (
-        juce::ParameterID (data.paramID), data.name, data.range, data.defaultValue, attributes));
+        juce::ParameterID (data.paramID), data.name, range, data.defaultValue, attributes));
 
     const auto id = data.paramID;
     params.emplace (id, std::move (data));
@@ -109,10 +125,8 @@ void ParameterManager::runHandler (const juce::String& parameterID)
     if (slot == slots.end() || slot->second.value == nullptr)
         return;
 
-    // Whatever put it into the parameter (a host, a state, a text), a value that is not finite
-    // never reaches the engine: the handler gets the default instead.
-    const auto value = slot->second.value->load();
-    record->second.onChange (std::isfinite (value) ? value : record->second.defaultValue);
+    // A parameter only ever holds a number (see addParam()).
+    record->second.onChange (slot->second.value->load());
 }
 
 void ParameterManager::drainPendingChanges()

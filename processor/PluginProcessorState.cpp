@@ -11,20 +11,8 @@ namespace
 const juce::Identifier scaleKey ("scale_fac_id");
 const juce::Identifier panelKey ("adv_panel");
 
-bool hasOverlongExponentAnywhere (const juce::XmlElement& element)
-{
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-        if (OutsideNumbers::hasOverlongExponent (element.getAttributeValue (i)))
-            return true;
-
-    for (auto* child : element.getChildIterator())
-        if (hasOverlongExponentAnywhere (*child))
-            return true;
-
-    return false;
-}
-
-/** The tree of accepted state XML, without the entries whose numbers cannot be used. */
+/** The tree of accepted state XML, without the entries whose numbers cannot be used: those count
+    as missing, and the rest of the state loads. */
 juce::ValueTree readableTree (const juce::XmlElement& xml)
 {
     auto tree = juce::ValueTree::fromXml (xml);
@@ -57,7 +45,7 @@ std::unique_ptr<juce::XmlElement> TemplateEffectAudioProcessor::parseStateBlob (
 
     auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("QUMA_2") || hasOverlongExponentAnywhere (*xml))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("QUMA_2"))
         return {};
 
     return xml;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 namespace
@@ -94,6 +95,13 @@ TEST_F (OversampleDropdownTest, OpensOnTheStoredValueAndFollowsHostChangesFromAn
     host.join();
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return reopened->getSelectedId() == 1; }));
     EXPECT_EQ (raw(), 0.0f);
+}
+
+TEST_F (OversampleDropdownTest, AValueThatIsNoNumberOpensOnTheFirstChoice)
+{
+    // Parameters only ever hold numbers; the box does not count on it.
+    processor->parameterManager.apvts->getRawParameterValue ("oversampleId")->store (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ (makeDropdown()->getSelectedId(), 1);
 }
 
 TEST_F (OversampleDropdownTest, ListItemsNameTheFactorAndMarkTheCurrentOne)

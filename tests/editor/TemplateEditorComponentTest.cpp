@@ -2,8 +2,11 @@
 // tweak-panel button and the preset-bar actions.
 #include "DeadlockWatchdog.h"
 #include "EditorTestFixture.h"
-#include "StateHeldElsewhere.h"
 #include "PlatformPaths.h"
+#include "StateHeldElsewhere.h"
+
+#include <limits>
+#include <thread>
 
 namespace
 {
@@ -164,6 +167,24 @@ TEST_F (EditorTest, BypassShowsTheOverlayAndClosesTheBrowser)
     v.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, {}, {}, {}, {}, {},
                                    &v, &v, {}, {}, {}, 1, false));
     EXPECT_FALSE (v.presetWindow.isVisible());
+}
+
+TEST_F (EditorTest, RefreshReadsAValueThatIsNoNumberAsZero)
+{
+    openEditor();
+    auto& v = view();
+    v.presetWindow.setVisible (true);
+
+    // Parameters only ever hold numbers; the refresh does not count on it.
+    for (const auto* id : { "soloID", "bypass", "dryWetId" })
+        processor->parameterManager.apvts->getRawParameterValue (id)->store (std::numeric_limits<float>::quiet_NaN());
+
+    v.joystick.hovered = true;
+    v.updateGUI();
+
+    EXPECT_TRUE (v.presetWindow.isVisible());
+    EXPECT_EQ (v.axisLabels[2]->getText(), "dry 100%");
+    EXPECT_EQ (v.axisLabels[3]->getText(), "wet 0%");
 }
 
 TEST_F (EditorTest, HintSwitchShowsAndHidesTheCentreAndTweakHints)

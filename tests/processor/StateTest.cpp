@@ -266,8 +266,6 @@ TEST_F (StateTest, TextTheXmlParserCannotReadSafelyChangesNothing)
         { "instruction in content", seed ("fuzz_state", "hang-instruction-in-content.bin") },
         { "entity holding an instruction", seed ("fuzz_state", "hang-entity-with-instruction.bin") },
         { "damaged root tag", seed ("fuzz_state", "timeout-damaged-root-tag.bin") },
-        { "exponent that overflows the number reader", seed ("fuzz_state", "ub-overlong-exponent.bin") },
-        { "exponent that overflows, preset", seed ("fuzz_preset", "ub-overlong-exponent.bin") },
         { "instruction after text in a child", intoRoot ("<b>x<?q?> y</b>") },
         { "deep nesting", intoRoot (deep) },
     };

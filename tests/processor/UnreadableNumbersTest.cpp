@@ -1,8 +1,11 @@
 // Numbers from outside that are not finite, or that the number reader cannot read safely:
 // whichever way they come in, the plug-in keeps sounding and never passes them on.
 #include "ProcessorFixture.h"
+#include "OutsideNumbers.h"
 #include "PlatformPaths.h"
 
+#include <cstdlib>
+#include <functional>
 #include <limits>
 
 namespace
@@ -38,21 +41,31 @@ void PrintTo (const Unreadable& value, std::ostream* os) { *os << value.text; }
 
 const char* const parameterIDs[] = { "attackId", "minMaxId", "outputId", "oversampleId" };
 
+// Every damaged state also holds a good entry, which must load whatever the bad one holds.
+constexpr auto goodID = "releaseId";
+constexpr float goodValue = 300.0f;
+
 juce::MemoryBlock blobWith (const juce::String& parameterID, const juce::String& value)
 {
-    const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUMA_2><PARAM id=\"" + parameterID
-                     + "\" value=\"" + value + "\"/></QUMA_2>";
+    const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUMA_2><PARAM id=\"" + juce::String (goodID)
+                     + "\" value=\"" + juce::String (goodValue) + "\"/><PARAM id=\"" + parameterID + "\" value=\"" + value
+                     + "\"/></QUMA_2>";
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xml), blob);
     return blob;
 }
 
-/** A settings file whose stored default state holds only this parameter's entry. */
+juce::ValueTree parameterEntry (const juce::String& parameterID, const juce::var& value)
+{
+    return juce::ValueTree ("PARAM").setProperty ("id", parameterID, nullptr).setProperty ("value", value, nullptr);
+}
+
+/** A settings file whose stored default state holds the good entry and this parameter's. */
 void writeSettingsWith (const juce::String& parameterID, const juce::var& value)
 {
     juce::ValueTree stored ("QUMA_2");
-    stored.appendChild (juce::ValueTree ("PARAM").setProperty ("id", parameterID, nullptr).setProperty ("value", value, nullptr),
-                        nullptr);
+    stored.appendChild (parameterEntry (goodID, goodValue), nullptr);
+    stored.appendChild (parameterEntry (parameterID, value), nullptr);
     juce::ValueTree settings ("preferences");
     settings.appendChild (stored, nullptr);
 
@@ -68,10 +81,27 @@ float defaultOf (HostStandIn& host, const juce::String& parameterID)
     return parameter->convertFrom0to1 (parameter->getDefaultValue());
 }
 
-bool holdsNonFiniteText (const juce::MemoryBlock& blob)
+/** Reads a saved state as the XML it holds (its binary header has zero bytes in it) and checks
+    every number in it: each parameter's "value" and each entry of the root. */
+::testing::AssertionResult savesOnlyNumbers (const juce::MemoryBlock& blob)
 {
-    const auto text = blob.toString();
-    return text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf");
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+
+    if (xml == nullptr)
+        return ::testing::AssertionFailure() << "the saved state holds no XML";
+
+    const auto isNumber = [] (const juce::String& text) { return std::isfinite (std::strtod (text.toRawUTF8(), nullptr)); };
+
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        if (! isNumber (xml->getAttributeValue (i)))
+            return ::testing::AssertionFailure() << xml->getAttributeName (i) << "=\"" << xml->getAttributeValue (i) << "\"";
+
+    for (auto* child : xml->getChildIterator())
+        if (child->hasAttribute ("value") && ! isNumber (child->getStringAttribute ("value")))
+            return ::testing::AssertionFailure() << child->getStringAttribute ("id") << " value=\""
+                                                 << child->getStringAttribute ("value") << "\"";
+
+    return ::testing::AssertionSuccess();
 }
 } // namespace
 
@@ -113,8 +143,8 @@ class UnreadableLoadTest : public UnreadableNumbersTest,
 };
 
 // Every source treats the entry as missing: the parameter keeps what it would have without it
-// (here, on a fresh instance, its default), the sound carries on, and the next saved state
-// holds only numbers.
+// (here, on a fresh instance, its default), the rest of the state loads, the sound carries on,
+// and the next saved state holds only numbers.
 TEST_P (UnreadableLoadTest, EntryCountsAsMissing)
 {
     const auto [source, value, parameterID] = GetParam();
@@ -148,7 +178,8 @@ TEST_P (UnreadableLoadTest, EntryCountsAsMissing)
 
     EXPECT_TRUE (playsASecondAudibly());
     EXPECT_EQ (host->getParameter (parameterID), defaultOf (*host, parameterID));
-    EXPECT_FALSE (holdsNonFiniteText (host->getState())) << host->getState().toString();
+    EXPECT_EQ (host->getParameter (goodID), goodValue);
+    EXPECT_TRUE (savesOnlyNumbers (host->getState()));
 }
 
 std::string loadCaseName (const ::testing::TestParamInfo<UnreadableLoadTest::ParamType>& info)
@@ -175,11 +206,29 @@ TEST_P (UnreadableHostValueTest, NeverReachesTheSound)
     const juce::String parameterID = GetParam();
     host->prepare (48000.0, 480);
     auto* parameter = host->findParameter (parameterID);
+    auto& p = processor();
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
 
-    // A normalised value that is not a number: the parameter holds whatever the host gave, but
-    // the sound does not take it.
-    parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
-    EXPECT_TRUE (playsASecondAudibly());
+    // Not a number, whichever way it comes in: the parameter takes its default, so neither the
+    // host, the editor, the sound nor the next saved state ever sees anything but a number.
+    const std::pair<const char*, std::function<void()>> waysIn[] = {
+        { "host, normalised", [&] { parameter->setValue (nan); } },
+        { "host, normalised, notifying", [&] { parameter->setValueNotifyingHost (nan); } },
+        { "real-world value", [&] { p.parameterManager.setRawValue (parameterID, nan); } },
+        { "state tree", [&] { p.parameterManager.apvts->state.getChildWithProperty ("id", parameterID)
+                                  .setProperty ("value", nan, nullptr); } },
+    };
+
+    for (const auto& [name, setNan] : waysIn)
+    {
+        SCOPED_TRACE (name);
+        host->setParameter (parameterID, defaultOf (*host, parameterID) == 0.0f ? 1.0f : 0.0f);
+        setNan();
+        EXPECT_EQ (host->getParameter (parameterID), defaultOf (*host, parameterID));
+        EXPECT_EQ (*p.parameterManager.apvts->getRawParameterValue (parameterID), defaultOf (*host, parameterID));
+        EXPECT_TRUE (playsASecondAudibly());
+        EXPECT_TRUE (savesOnlyNumbers (host->getState()));
+    }
 
     // A text that gives no usable number stands for the default.
     for (const auto& value : unreadableValues)
@@ -203,6 +252,8 @@ TEST_F (UnreadableNumbersTest, FuzzFindingsLoadAsNumbers)
         { "fuzz_preset", "nan-in-child-of-another-type.bin" },
         { "fuzz_state", "nan-oversampling.bin" },
         { "fuzz_preset", "nan-attack.bin" },
+        { "fuzz_state", "ub-overlong-exponent.bin" }, // the unreadable entry is left out, the rest loads
+        { "fuzz_preset", "ub-overlong-exponent.bin" },
     };
 
     host->prepare (48000.0, 480);
@@ -221,6 +272,34 @@ TEST_F (UnreadableNumbersTest, FuzzFindingsLoadAsNumbers)
         for (auto* parameter : processor().getParameters())
             EXPECT_TRUE (std::isfinite (parameter->getValue())) << parameter->getName (100);
 
-        EXPECT_FALSE (holdsNonFiniteText (host->getState())) << host->getState().toString();
+        EXPECT_TRUE (savesOnlyNumbers (host->getState()));
     }
+}
+
+// Where a number's exponent is too long for the number reader, and that a text that holds no
+// number is read no further than its end.
+TEST (OutsideNumbersTest, OverlongExponentIsFoundOnlyInsideTheText)
+{
+    // The first character of this text is then made its end: nothing after it may count.
+    juce::String endsAtOnce ("x1e1234567890");
+    const_cast<char*> (endsAtOnce.toRawUTF8())[0] = 0;
+
+    const std::pair<juce::String, bool> cases[] = {
+        { "", false },
+        { endsAtOnce, false },
+        { "e", false },
+        { "E", false },
+        { "-", false },
+        { "1e", false },
+        { "1e-", false },
+        { "e1234567890", false },   // no number before the exponent
+        { "1e123456789", false },   // nine digits: the reader copes
+        { "1e0000000001", false },  // leading zeros do not count
+        { "1e1234567890", true },
+        { "-.5E+1234567890", true },
+        { "1.e4294967295", true },
+    };
+
+    for (const auto& [text, overlong] : cases)
+        EXPECT_EQ (OutsideNumbers::hasOverlongExponent (text), overlong) << "\"" << text << "\"";
 }
