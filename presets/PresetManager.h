@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
 
 /**
     The preset library and the preset operations of one plug-in instance.
@@ -151,16 +153,27 @@ public:
     void savePreset (const juce::File& file);
 
     /** Loads a preset file into the processor. A preset whose file is empty or missing opens
-        the open dialog instead. */
+        the open dialog instead; one that readPresetFile() refuses changes nothing. */
     void loadPreset (const Preset& preset);
 
-    /** Loads the next (true) or previous (false) preset, across categories, wrapping around. */
+    /** Loads the next (true) or previous (false) preset, across categories, wrapping around.
+        Presets that cannot be read are passed over. */
     void incrementPreset (bool next);
 
+    /** No real preset comes near this size (one is about a kilobyte). */
+    static constexpr juce::int64 maxPresetFileSize = 1024 * 1024;
+
+    /** Reads a preset file into the block: a regular file (or a link to one) that is neither
+        empty nor larger than maxPresetFileSize. It never waits: a FIFO or a device named like a
+        preset is refused, as is a file that is too large, without reading it. */
+    static juce::Result readPresetFile (const juce::File& file, juce::MemoryBlock& bytes);
+
     //==============================================================================
-    /** Receives the bytes of a loaded preset; when not set, the processor's
-        setStateInformation() does. */
-    std::function<void (const void* data, int size)> loadStateCallback;
+    /** Reads the bytes of a loaded preset into a state and gives back the step that puts that
+        state in place. The manager calls it before it takes the state lock, and runs the step
+        inside the lock, together with the record of the loaded preset. When not set, the
+        processor's setStateInformation() takes the bytes, inside the lock. */
+    std::function<std::function<void()> (const void* data, int size)> loadStateCallback;
 
     juce::TimeSliceThread* const scannerThread;
     juce::AudioProcessor* const processor;
@@ -179,7 +192,7 @@ public:
 
     /** Set while savePreset() asks the processor for its state. */
     std::atomic<bool> isSaving { false };
-    /** Set while loadPreset() hands file bytes to the processor (under the state lock). */
+    /** Set while loadPreset() puts the loaded state in place (under the state lock). */
     bool isLoading = false;
     /** Set while savePreset() records the file it writes, so it is taken as it is (under the
         state lock). */
@@ -207,6 +220,13 @@ private:
         go. */
     void adoptRecordedPreset (const juce::ValueTree& record);
     void notifyPresetChanged();
+
+    /** Loads a preset's file; false when it cannot be read, and then nothing changes. */
+    bool loadFromFile (const Preset& preset);
+
+    /** The preset after (or before) the given one in category and name order, wrapping around,
+        and the number of indexed presets; no preset when the index holds none. */
+    std::pair<std::optional<Preset>, size_t> stepFrom (const Preset& from, bool next) const;
 
     juce::CriticalSection scanLock;
     std::shared_ptr<Lifetime> lifetime;

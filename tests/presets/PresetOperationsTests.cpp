@@ -127,11 +127,15 @@ TEST (PresetOperations, LoadingAppliesTheFileAndRecordsTheCallersPreset)
         bool loadingWhileCalled = false;
 
         if (withCallback)
-            manager.loadStateCallback = [&] (const void* data, int size)
+            manager.loadStateCallback = [&] (const void* data, int size) -> std::function<void()>
             {
-                loadingWhileCalled = manager.isLoading;
                 received.replaceAll (data, (size_t) size);
-                rig.processor.setStateInformation (data, size);
+
+                return [&]
+                {
+                    loadingWhileCalled = manager.isLoading;
+                    rig.processor.setStateInformation (received.getData(), (int) received.getSize());
+                };
             };
 
         manager.loadPreset (PresetManager::Preset (file, "User"));
