@@ -200,10 +200,12 @@ TEST (PresetOperations, LoadingAnEmptyOrUnreadableFileDoesNothing)
     }
 }
 
-// A FIFO named like a preset, or a link to a FIFO or a device, is no preset: the scan leaves it
-// out, and a load of it neither waits for a writer nor changes anything. A link to a preset kept
-// elsewhere is a preset.
-TEST (PresetOperations, OnlyRegularFilesAreListedAndLoaded)
+// Only a regular file of a preset's size is loaded; anything else is refused without being read,
+// and nothing changes: a FIFO named like a preset (opening it to read would wait for a writer),
+// a link to a FIFO or to a device, which the scan leaves out as well, and a file larger than any
+// real preset, even one that starts with a good state blob (sparse, standing for one that would
+// take long to read). A link to a preset kept elsewhere is a preset.
+TEST (PresetOperations, OnlyRegularFilesOfAPresetsSizeAreListedAndLoaded)
 {
     const auto folder = freshPresetFolder();
     const auto plain = writePreset (folder, "User/Plain.zubo", 0.2f);
@@ -215,15 +217,21 @@ TEST (PresetOperations, OnlyRegularFilesAreListedAndLoaded)
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (folder.getChildFile ("Bass/Device.zubo"), true));
     ASSERT_TRUE (writePreset (elsewhere, "Linked.zubo", 0.4f).createSymbolicLink (folder.getChildFile ("User/Linked.zubo"), true));
 
+    const auto large = writePreset (folder, "User/Large.zubo", 0.9f);
+    resize (large, PresetManager::maxPresetFileSize + 1);
+    const auto huge = writePreset (folder, "User/Huge.zubo", 0.9f);
+    resize (huge, (juce::int64) 1 << 30);
+
     Rig rig (folder);
     auto& manager = *rig.manager;
-    EXPECT_EQ (describe (manager.getPresetsInCategory (PresetManager::AllCat)), juce::StringArray ({ "User/Linked", "User/Plain" }));
+    EXPECT_EQ (describe (manager.getPresetsInCategory (PresetManager::AllCat)),
+               juce::StringArray ({ "User/Huge", "User/Large", "User/Linked", "User/Plain" }));
     EXPECT_EQ (categoryNames (manager), juce::StringArray { "User" });
 
     manager.loadPreset (PresetManager::Preset (plain, "User"));
     const DeadlockWatchdog watchdog (std::chrono::seconds (120), "A preset load waited for a writer of a FIFO");
 
-    for (const auto& file : { fifo, fifoLink })
+    for (const auto& file : { fifo, fifoLink, large, huge })
     {
         SCOPED_TRACE (file.getFullPathName());
         manager.loadPreset (PresetManager::Preset (file, "User"));
@@ -231,31 +239,6 @@ TEST (PresetOperations, OnlyRegularFilesAreListedAndLoaded)
         EXPECT_EQ (rig.processor.stateRestores, 1);
         EXPECT_FLOAT_EQ (rig.processor.value ("gain"), 0.2f);
         EXPECT_EQ (describe (manager.currentPreset), "User/Plain");
-    }
-}
-
-// A file larger than any real preset is refused without being read, also when it starts with a
-// good state blob, and nothing changes. A sparse file stands for one that would take long to read.
-TEST (PresetOperations, AFileTooLargeForAPresetIsRefused)
-{
-    const auto folder = freshPresetFolder();
-    const auto start = writePreset (folder, "User/Start.zubo", 0.2f);
-    const auto large = folder.getChildFile ("User/Large.zubo");
-
-    Rig rig (folder);
-    auto& manager = *rig.manager;
-    manager.loadPreset (PresetManager::Preset (start, "User"));
-
-    for (const juce::int64 size : { PresetManager::maxPresetFileSize + 1, (juce::int64) 1 << 30 })
-    {
-        SCOPED_TRACE (size);
-        writePreset (folder, "User/Large.zubo", 0.9f);
-        resize (large, size);
-        manager.loadPreset (PresetManager::Preset (large, "User"));
-
-        EXPECT_EQ (rig.processor.stateRestores, 1);
-        EXPECT_FLOAT_EQ (rig.processor.value ("gain"), 0.2f);
-        EXPECT_EQ (describe (manager.currentPreset), "User/Start");
     }
 }
 
