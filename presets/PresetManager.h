@@ -169,7 +169,7 @@ public:
     static juce::Result readPresetFile (const juce::File& file, juce::MemoryBlock& bytes);
 
     //==============================================================================
-    /** Reads the bytes of a loaded preset into a state and gives back the step that puts that
+    /** Turns the bytes of a preset file into a state and gives back the step that puts that
         state in place. The manager calls it before it takes the state lock, and runs the step
         inside the lock, together with the record of the loaded preset. When not set, the
         processor's setStateInformation() takes the bytes, inside the lock. */
