@@ -210,6 +210,16 @@ TemplateEffectAudioProcessor& getQuma (HostStandIn& host)
     return dynamic_cast<TemplateEffectAudioProcessor&> (host.getProcessor());
 }
 
+/** Refuses bytes that are no state blob of this plug-in. */
+juce::MemoryBlock checkStateBlob (const juce::File& file, juce::MemoryBlock data)
+{
+    if (data.getSize() >= (size_t) std::numeric_limits<int>::max()
+        || TemplateEffectAudioProcessor::parseStateBlob (data.getData(), (int) data.getSize()) == nullptr)
+        throw UsageError { "'" + file.getFullPathName() + "' is not a saved state of this plug-in" };
+
+    return data;
+}
+
 /** The bytes of a file that must hold a state blob of this plug-in. */
 juce::MemoryBlock readStateBlob (const juce::File& file)
 {
@@ -218,11 +228,19 @@ juce::MemoryBlock readStateBlob (const juce::File& file)
     if (! file.existsAsFile() || ! file.loadFileAsData (data))
         throw UsageError { "cannot read '" + file.getFullPathName() + "'" };
 
-    if (data.getSize() >= (size_t) std::numeric_limits<int>::max()
-        || TemplateEffectAudioProcessor::parseStateBlob (data.getData(), (int) data.getSize()) == nullptr)
-        throw UsageError { "'" + file.getFullPathName() + "' is not a saved state of this plug-in" };
+    return checkStateBlob (file, std::move (data));
+}
 
-    return data;
+/** The bytes of a preset file, read as the plug-in reads one, that must hold a state blob. */
+juce::MemoryBlock readPresetBlob (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    const auto read = PresetManager::readPresetFile (file, data);
+
+    if (read.failed())
+        throw UsageError { "cannot read preset '" + file.getFullPathName() + "': " + read.getErrorMessage() };
+
+    return checkStateBlob (file, std::move (data));
 }
 
 juce::File resolve (const juce::String& path, const juce::File& base)
@@ -338,7 +356,7 @@ int commandRender (HostStandIn& host, const juce::StringArray& args, bool demo)
 
     if (presetFile != juce::File())
     {
-        readStateBlob (presetFile);
+        readPresetBlob (presetFile);
         auto& presets = *getQuma (host).presetManager;
         presets.loadPreset (PresetManager::Preset (presetFile, presets.getCatFromLocation (presetFile)));
         std::cout << "loaded preset:  " << presetFile.getFullPathName() << "\n";

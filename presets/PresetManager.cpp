@@ -11,9 +11,16 @@
 
 #include "AtomicFileWriter.h"
 
-#include <climits>
 #include <optional>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <cstring>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -51,6 +58,39 @@ struct NameComparator
         return order < 0 ? -1 : (order > 0 ? 1 : 0);
     }
 };
+
+/** A regular file, or a link to one: a FIFO, socket or device named like a preset is not a
+    preset, and reading it could wait for ever. */
+bool isRegularFile (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.existsAsFile();
+   #else
+    struct stat info;
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+   #endif
+}
+
+#if ! JUCE_WINDOWS
+/** A file opened for reading without waiting, closed with the scope. */
+struct OpenFile
+{
+    explicit OpenFile (const juce::File& file)
+        : descriptor (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
+    {
+    }
+
+    ~OpenFile()
+    {
+        if (descriptor >= 0)
+            ::close (descriptor);
+    }
+
+    const int descriptor;
+
+    JUCE_DECLARE_NON_COPYABLE (OpenFile)
+};
+#endif
 
 /** Sets a flag for the lifetime of the scope and puts the previous value back afterwards. */
 template <typename Flag>
@@ -214,8 +254,8 @@ bool PresetManager::search()
     {
         const auto file = entry.getFile();
 
-        // What a save that was cut short left behind is no preset.
-        if (AtomicFileWriter::isTemporaryLeftover (file))
+        // What a save that was cut short left behind is no preset, nor is a FIFO or a device.
+        if (AtomicFileWriter::isTemporaryLeftover (file) || ! isRegularFile (file))
             continue;
 
         const auto category = getCatFromLocation (file);
@@ -250,7 +290,7 @@ void PresetManager::rescanAndUpdate()
             std::vector<juce::Identifier> gone;
 
             for (const auto& [name, preset] : category.presets)
-                if (! preset.file.existsAsFile())
+                if (! isRegularFile (preset.file))
                     gone.push_back (name);
 
             for (const auto& name : gone)
@@ -683,11 +723,26 @@ void PresetManager::loadPreset (const Preset& preset)
         return;
     }
 
-    const juce::MemoryMappedFile mapped (preset.file, juce::MemoryMappedFile::readOnly, false);
+    loadFromFile (preset);
+}
 
-    // Unreadable, empty, or too big to be handed over with an int count: nothing to load.
-    if (mapped.getData() == nullptr || mapped.getSize() == 0 || mapped.getSize() > (size_t) INT_MAX)
-        return;
+bool PresetManager::loadFromFile (const Preset& preset)
+{
+    juce::MemoryBlock bytes;
+
+    // Not a regular file, empty, too large or unreadable: nothing to load.
+    if (readPresetFile (preset.file, bytes).failed())
+        return false;
+
+    // The bytes are parsed before the state lock is taken: a host restoring a project and the
+    // editor wait only while the state is swapped and the preset recorded.
+    const auto size = (int) bytes.getSize();
+    std::function<void()> putInPlace;
+
+    if (loadStateCallback)
+        putInPlace = loadStateCallback (bytes.getData(), size);
+    else if (processor != nullptr)
+        putInPlace = [this, &bytes, size] { processor->setStateInformation (bytes.getData(), size); };
 
     // The loaded state and its record, with no host restore in between.
     const StateLock::ScopedLockType locked (stateLock);
@@ -695,71 +750,143 @@ void PresetManager::loadPreset (const Preset& preset)
     {
         const ScopedPresetFlag loading (*this, &PresetManager::isLoading);
 
-        if (loadStateCallback)
-            loadStateCallback (mapped.getData(), (int) mapped.getSize());
-        else if (processor != nullptr)
-            processor->setStateInformation (mapped.getData(), (int) mapped.getSize());
+        if (putInPlace)
+            putInPlace();
     }
 
     setCurrentPreset (preset.file, preset.category.toString());
+    return true;
+}
+
+juce::Result PresetManager::readPresetFile (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    juce::MemoryBlock data;
+
+   #if JUCE_WINDOWS
+    if (! file.existsAsFile())
+        return juce::Result::fail ("not a file");
+
+    if (file.getSize() > maxPresetFileSize)
+        return juce::Result::fail ("too large for a preset");
+
+    if (! file.loadFileAsData (data))
+        return juce::Result::fail ("cannot be read");
+   #else
+    // Opened without waiting (a FIFO would wait for a writer), then checked through the open
+    // descriptor, so that nothing can take the file's place in between.
+    const OpenFile opened (file);
+    struct stat info;
+
+    if (opened.descriptor < 0 || ::fstat (opened.descriptor, &info) != 0)
+        return juce::Result::fail (std::strerror (errno));
+
+    if (! S_ISREG (info.st_mode))
+        return juce::Result::fail ("not a regular file");
+
+    if (info.st_size > maxPresetFileSize)
+        return juce::Result::fail ("too large for a preset");
+
+    {
+        juce::MemoryOutputStream out (data, false);
+        out.preallocate ((size_t) info.st_size);
+        char buffer[16384];
+
+        for (;;)
+        {
+            const auto got = ::read (opened.descriptor, buffer, sizeof (buffer));
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got < 0)
+                return juce::Result::fail (std::strerror (errno));
+
+            if (got == 0)
+                break;
+
+            // The file may have grown since it was opened.
+            if ((juce::int64) (out.getDataSize() + (size_t) got) > maxPresetFileSize)
+                return juce::Result::fail ("too large for a preset");
+
+            out.write (buffer, (size_t) got);
+        }
+    }
+   #endif
+
+    if (data.isEmpty())
+        return juce::Result::fail ("empty");
+
+    bytes.swapWith (data);
+    return juce::Result::ok();
+}
+
+std::pair<std::optional<PresetManager::Preset>, size_t> PresetManager::stepFrom (const Preset& from, bool next) const
+{
+    const juce::ScopedReadLock sl (categoryLock);
+
+    std::vector<const Category*> filled;
+    size_t numPresets = 0;
+
+    for (const auto& entry : categories)
+    {
+        if (! entry.second.presets.empty())
+            filled.push_back (&entry.second);
+
+        numPresets += entry.second.presets.size();
+    }
+
+    if (filled.empty())
+        return { std::nullopt, 0 };
+
+    const auto current = categories.find (from.category);
+
+    if (current == categories.end() || current->second.presets.empty())
+        return { filled.front()->presets.begin()->second, numPresets };
+
+    const auto& presets = current->second.presets;
+    auto position = presets.find (from.name);
+
+    if (position == presets.end())
+        return { presets.begin()->second, numPresets };
+
+    const auto index = (size_t) std::distance (filled.begin(), std::find (filled.begin(), filled.end(), &current->second));
+    const auto count = filled.size();
+
+    if (next)
+    {
+        if (++position != presets.end())
+            return { position->second, numPresets };
+
+        return { filled[(index + 1) % count]->presets.begin()->second, numPresets };
+    }
+
+    if (position != presets.begin())
+        return { std::prev (position)->second, numPresets };
+
+    return { std::prev (filled[(index + count - 1) % count]->presets.end())->second, numPresets };
 }
 
 void PresetManager::incrementPreset (bool next)
 {
-    const auto from = getCurrentPreset();
-    std::optional<Preset> target;
+    auto [target, numPresets] = stepFrom (getCurrentPreset(), next);
 
+    // A preset that cannot be read (not a regular file, too large, unreadable) is passed over,
+    // once round the library at most, so that stepping never sticks on it.
+    for (size_t tried = 0; target.has_value() && tried < numPresets; ++tried)
     {
-        const juce::ScopedReadLock sl (categoryLock);
+        // A preset whose file has gone since the last rescan opens the open dialog.
+        if (! target->file.exists())
+        {
+            loadPreset (*target);
+            return;
+        }
 
-        std::vector<const Category*> filled;
-
-        for (const auto& entry : categories)
-            if (! entry.second.presets.empty())
-                filled.push_back (&entry.second);
-
-        if (filled.empty())
+        if (loadFromFile (*target))
             return;
 
-        const auto current = categories.find (from.category);
-
-        if (current == categories.end() || current->second.presets.empty())
-        {
-            target = filled.front()->presets.begin()->second;
-        }
-        else
-        {
-            const auto& presets = current->second.presets;
-            auto position = presets.find (from.name);
-
-            if (position == presets.end())
-            {
-                target = presets.begin()->second;
-            }
-            else
-            {
-                const auto index = (size_t) std::distance (filled.begin(), std::find (filled.begin(), filled.end(), &current->second));
-                const auto count = filled.size();
-
-                if (next)
-                {
-                    if (++position != presets.end())
-                        target = position->second;
-                    else
-                        target = filled[(index + 1) % count]->presets.begin()->second;
-                }
-                else
-                {
-                    if (position != presets.begin())
-                        target = std::prev (position)->second;
-                    else
-                        target = std::prev (filled[(index + count - 1) % count]->presets.end())->second;
-                }
-            }
-        }
+        target = stepFrom (*target, next).first;
     }
-
-    loadPreset (*target);
 }
 
 bool PresetManager::canShowFileDialogs()

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 /**
     The preset library and the preset operations of one plug-in instance.
@@ -166,20 +168,31 @@ public:
     juce::File presetFileFor (const juce::File& file) const;
 
     /** Loads a preset file into the processor. A preset whose file is empty or missing opens
-        the open dialog instead. */
+        the open dialog instead; one that readPresetFile() refuses changes nothing. */
     void loadPreset (const Preset& preset);
 
-    /** Loads the next (true) or previous (false) preset, across categories, wrapping around. */
+    /** Loads the next (true) or previous (false) preset, across categories, wrapping around.
+        Presets that cannot be read are passed over. */
     void incrementPreset (bool next);
 
     /** What the save dialog does with the file chosen in it: saves it with the extension added,
         asking first when that makes it another file that exists already. */
     void saveChosenFile (const juce::File& chosen);
 
+    /** No real preset comes near this size (one is about a kilobyte). */
+    static constexpr juce::int64 maxPresetFileSize = 1024 * 1024;
+
+    /** Reads a preset file into the block: a regular file (or a link to one) that is neither
+        empty nor larger than maxPresetFileSize. It never waits: a FIFO or a device named like a
+        preset is refused, as is a file that is too large, without reading it. */
+    static juce::Result readPresetFile (const juce::File& file, juce::MemoryBlock& bytes);
+
     //==============================================================================
-    /** Receives the bytes of a loaded preset; when not set, the processor's
-        setStateInformation() does. */
-    std::function<void (const void* data, int size)> loadStateCallback;
+    /** Turns the bytes of a preset file into a state and gives back the step that puts that
+        state in place. The manager calls it before it takes the state lock, and runs the step
+        inside the lock, together with the record of the loaded preset. When not set, the
+        processor's setStateInformation() takes the bytes, inside the lock. */
+    std::function<std::function<void()> (const void* data, int size)> loadStateCallback;
 
     /** Told the file and the result of every save chosen in the save dialog (message thread). */
     std::function<void (const juce::File& file, const juce::Result& result)> onDialogSaveFinished;
@@ -248,6 +261,13 @@ private:
     void saveAndReport (const juce::File& file);
     /** Puts back the current preset as it was before a save that failed. */
     void restoreCurrentPreset (const juce::ValueTree& record, const Preset& preset);
+
+    /** Loads a preset's file; false when it cannot be read, and then nothing changes. */
+    bool loadFromFile (const Preset& preset);
+
+    /** The preset after (or before) the given one in category and name order, wrapping around,
+        and the number of indexed presets; no preset when the index holds none. */
+    std::pair<std::optional<Preset>, size_t> stepFrom (const Preset& from, bool next) const;
 
     juce::CriticalSection scanLock;
     std::shared_ptr<Lifetime> lifetime;

@@ -63,7 +63,7 @@ TemplateEffectAudioProcessor::TemplateEffectAudioProcessor()
 
     presetManager = std::make_unique<PresetManager> (&presetScannerThread, this, parameterManager.apvts.get(),
                                                      PlatformPaths::getPresetFolder(), ".zubo", &stateLock);
-    presetManager->loadStateCallback = [this] (const void* data, int size) { presetLoadCallback (data, size); };
+    presetManager->loadStateCallback = [this] (const void* data, int size) { return preparePresetLoad (data, size); };
 
     presetScannerThread.startThread (juce::Thread::Priority::normal);
 }

@@ -61,6 +61,10 @@ public:
         help-text switch and the oversampling setting. Message thread. */
     void presetLoadCallback (const void* data, int sizeInBytes);
 
+    /** presetLoadCallback() in two steps: parses the bytes at once, without the state lock, and
+        gives back the step that replaces the state, which takes the lock. */
+    std::function<void()> preparePresetLoad (const void* data, int sizeInBytes);
+
     /** The XML of a state blob (host chunk or preset file) that this plug-in accepts: magic,
         a positive length, valid UTF-8 text that is well-formed XML (see XmlPreflight), root tag
         "QUMA_2" in any letter case. Null for anything else. */
@@ -132,6 +136,10 @@ public:
 private:
     static BusesProperties makeBusesProperties();
     void configureParameters();
+
+    /** The second step of a preset load: replaces the state with the loaded one (when the bytes
+        gave one), keeping the window scale, the help-text switch and the oversampling setting. */
+    void putPresetInPlace (const juce::ValueTree& loaded);
 
     /** Builds a new oversampler for the processor's output channels with the given factor
         exponent (0, 1, 2 for one, two, four times; anything else is taken as the nearest of

@@ -86,17 +86,33 @@ void TemplateEffectAudioProcessor::setStateInformation (const void* data, int si
 
 void TemplateEffectAudioProcessor::presetLoadCallback (const void* data, int sizeInBytes)
 {
+    preparePresetLoad (data, sizeInBytes)();
+}
+
+std::function<void()> TemplateEffectAudioProcessor::preparePresetLoad (const void* data, int sizeInBytes)
+{
+    // Parsed before the state lock is taken, so that nobody waits for the lock meanwhile.
+    juce::ValueTree loaded;
+
+    if (auto xml = parseStateBlob (data, sizeInBytes))
+        loaded = readableTree (*xml);
+
+    return [this, loaded] { putPresetInPlace (loaded); };
+}
+
+void TemplateEffectAudioProcessor::putPresetInPlace (const juce::ValueTree& loaded)
+{
     auto& apvts = *parameterManager.apvts;
     const StateLock::ScopedLockType locked (stateLock);
 
     const bool hadScale = apvts.state.hasProperty (scaleKey);
     const auto scale = (float) (double) apvts.state.getProperty (scaleKey);
     const bool help = apvts.state.getProperty (helpID, false);
-    auto xml = parseStateBlob (data, sizeInBytes);
     const float oversamplingValue = apvts.getRawParameterValue (oversampleParam.paramID)->load();
 
-    if (xml != nullptr)
-        apvts.replaceState (readableTree (*xml));
+    // Bytes that were no state of this plug-in replace nothing.
+    if (loaded.isValid())
+        apvts.replaceState (loaded);
 
     parameterManager.setRawValue (oversampleParam.paramID, oversamplingValue);
 

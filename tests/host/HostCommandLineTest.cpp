@@ -1,10 +1,13 @@
 // The quma-host command line: what it prints, writes and refuses.
+#include "DeadlockWatchdog.h"
 #include "HostStandIn.h"
 #include "PluginProcessor.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -187,6 +190,21 @@ TEST_F (HostCommandLineTest, PresetSaveListAndRenderWithState)
     r = runHost ({ "render", "--in", in.getFullPathName(), "--out", dir.getChildFile ("c.wav").getFullPathName(),
                    "--preset", dir.getChildFile ("missing.zubo").getFullPathName() });
     EXPECT_NE (r.exitCode, 0);
+}
+
+// A preset that is a FIFO is refused at once, with the reason, rather than waited on for a writer.
+TEST_F (HostCommandLineTest, APresetThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const auto in = writeTestWav (dir.getChildFile ("in.wav"), 16, 2, 44100.0);
+    const auto fifo = dir.getChildFile ("Fifo.zubo");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+
+    const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (120), "quma-host waited for a writer of a FIFO preset");
+    const auto r = runHost ({ "render", "--in", in.getFullPathName(), "--out", dir.getChildFile ("out.wav").getFullPathName(),
+                              "--preset", fifo.getFullPathName() });
+
+    EXPECT_NE (r.exitCode, 0);
+    EXPECT_TRUE (r.output.contains ("not a regular file")) << r.output;
 }
 
 TEST_F (HostCommandLineTest, SavedPresetFixtureStillLoads)

@@ -1,6 +1,11 @@
+#include "DeadlockWatchdog.h"
 #include "PresetTestHelpers.h"
 
+#include <filesystem>
+#include <sys/stat.h>
+
 using namespace PresetTest;
+using TestSupport::DeadlockWatchdog;
 
 namespace
 {
@@ -21,6 +26,21 @@ juce::MemoryBlock currentStateOf (FakeProcessor& processor)
 bool displayAvailable()
 {
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+
+/** A FIFO in place of the file: opening it to read waits until a writer comes. */
+juce::File makeFifo (const juce::File& file)
+{
+    file.deleteFile();
+    file.getParentDirectory().createDirectory();
+    EXPECT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0);
+    return file;
+}
+
+/** Makes the file the given size: holes, not data, when it grows. */
+void resize (const juce::File& file, juce::int64 size)
+{
+    std::filesystem::resize_file (file.getFullPathName().toStdString(), (std::uintmax_t) size);
 }
 } // namespace
 
@@ -127,11 +147,15 @@ TEST (PresetOperations, LoadingAppliesTheFileAndRecordsTheCallersPreset)
         bool loadingWhileCalled = false;
 
         if (withCallback)
-            manager.loadStateCallback = [&] (const void* data, int size)
+            manager.loadStateCallback = [&] (const void* data, int size) -> std::function<void()>
             {
-                loadingWhileCalled = manager.isLoadingPreset();
                 received.replaceAll (data, (size_t) size);
-                rig.processor.setStateInformation (data, size);
+
+                return [&]
+                {
+                    loadingWhileCalled = manager.isLoadingPreset();
+                    rig.processor.setStateInformation (received.getData(), (int) received.getSize());
+                };
             };
 
         manager.loadPreset (PresetManager::Preset (file, "User"));
@@ -173,6 +197,48 @@ TEST (PresetOperations, LoadingAnEmptyOrUnreadableFileDoesNothing)
         EXPECT_EQ (rig.processor.stateRestores, 0);
         EXPECT_FLOAT_EQ (rig.processor.value ("gain"), 0.3f);
         EXPECT_EQ (describe (manager.getCurrentPreset()), "User/Start");
+    }
+}
+
+// Only a regular file of a preset's size is loaded; anything else is refused without being read,
+// and nothing changes: a FIFO named like a preset (opening it to read would wait for a writer),
+// a link to a FIFO or to a device, which the scan leaves out as well, and a file larger than any
+// real preset, even one that starts with a good state blob (sparse, standing for one that would
+// take long to read). A link to a preset kept elsewhere is a preset.
+TEST (PresetOperations, OnlyRegularFilesOfAPresetsSizeAreListedAndLoaded)
+{
+    const auto folder = freshPresetFolder();
+    const auto plain = writePreset (folder, "User/Plain.zubo", 0.2f);
+    const auto elsewhere = TestSupport::getDataFolder().getChildFile ("Kept");
+    const auto fifo = makeFifo (folder.getChildFile ("User/Fifo.zubo"));
+    const auto fifoLink = folder.getChildFile ("User/FifoLink.zubo");
+    ASSERT_TRUE (makeFifo (elsewhere.getChildFile ("Fifo")).createSymbolicLink (fifoLink, true));
+    ASSERT_TRUE (folder.getChildFile ("Bass").createDirectory());
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (folder.getChildFile ("Bass/Device.zubo"), true));
+    ASSERT_TRUE (writePreset (elsewhere, "Linked.zubo", 0.4f).createSymbolicLink (folder.getChildFile ("User/Linked.zubo"), true));
+
+    const auto large = writePreset (folder, "User/Large.zubo", 0.9f);
+    resize (large, PresetManager::maxPresetFileSize + 1);
+    const auto huge = writePreset (folder, "User/Huge.zubo", 0.9f);
+    resize (huge, (juce::int64) 1 << 30);
+
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+    EXPECT_EQ (describe (manager.getPresetsInCategory (PresetManager::AllCat)),
+               juce::StringArray ({ "User/Huge", "User/Large", "User/Linked", "User/Plain" }));
+    EXPECT_EQ (categoryNames (manager), juce::StringArray { "User" });
+
+    manager.loadPreset (PresetManager::Preset (plain, "User"));
+    const DeadlockWatchdog watchdog (std::chrono::seconds (120), "A preset load waited for a writer of a FIFO");
+
+    for (const auto& file : { fifo, fifoLink, large, huge })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        manager.loadPreset (PresetManager::Preset (file, "User"));
+
+        EXPECT_EQ (rig.processor.stateRestores, 1);
+        EXPECT_FLOAT_EQ (rig.processor.value ("gain"), 0.2f);
+        EXPECT_EQ (describe (manager.currentPreset), "User/Plain");
     }
 }
 
@@ -314,6 +380,36 @@ TEST (PresetOperations, SteppingFromOutsideTheIndexStartsFromTheFirstPreset)
             EXPECT_EQ (describe (manager.getCurrentPreset()), c.expected);
         }
     }
+}
+
+// Presets that became unreadable after the scan (a FIFO put in a preset's place, a preset grown
+// too large) are passed over, and stepping neither waits on them nor sticks there. The next
+// rescan drops the FIFO and keeps the large file, which is still a file.
+TEST (PresetOperations, SteppingPassesOverPresetsThatCannotBeRead)
+{
+    const auto folder = freshPresetFolder();
+    const auto gains = writeLibrary (folder, { "User/A", "User/B", "User/C", "User/D" });
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+
+    makeFifo (folder.getChildFile ("User/B.zubo"));
+    resize (folder.getChildFile ("User/C.zubo"), PresetManager::maxPresetFileSize + 1);
+    const DeadlockWatchdog watchdog (std::chrono::seconds (120), "Stepping waited for a writer of a FIFO");
+
+    const StepCase cases[] = { { "User/A", true, "User/D" }, { "User/D", false, "User/A" } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.from + (c.next ? " -> next" : " -> previous"));
+        manager.loadPreset (PresetManager::Preset (folder.getChildFile (c.from + extension), "User"));
+        manager.incrementPreset (c.next);
+
+        EXPECT_EQ (describe (manager.currentPreset), c.to);
+        EXPECT_FLOAT_EQ (rig.processor.value ("gain"), gains.at (c.to));
+    }
+
+    manager.rescanAndUpdate();
+    EXPECT_EQ (describe (manager.getPresetsInCategory ("User")), juce::StringArray ({ "User/A", "User/C", "User/D" }));
 }
 
 TEST (PresetOperations, SteppingWithoutAnyPresetDoesNothing)

@@ -1,6 +1,9 @@
 #include "DeadlockWatchdog.h"
+#include "PluginProcessor.h"
+#include "PlatformPaths.h"
 #include "PresetTestHelpers.h"
 
+#include <cstring>
 #include <thread>
 
 using namespace PresetTest;
@@ -155,4 +158,57 @@ TEST (PresetThreading, ListenersComeAndGoWhileAHostThreadNotifies)
 
     host.join();
     EXPECT_GT (listener.changes.load(), 0); // addListener tells the new listener at once
+}
+
+// The plug-in reads a preset before it takes the state lock: while a host thread holds the lock
+// (restoring or saving a project), a load reads and parses the file, and only then waits. The
+// step that runs inside the lock must not need the file's bytes any more: they are wiped once
+// parsed. The host lets go only once the parse is done, so a load that parsed inside the lock
+// would wait for ever.
+TEST (PresetThreading, APresetIsParsedBeforeTheStateLockIsTaken)
+{
+    TestSupport::clearDataFolder();
+    TemplateEffectAudioProcessor processor;
+    auto& manager = *processor.presetManager;
+    auto* amount = processor.parameterManager.apvts->getParameter ("minMaxId");
+
+    amount->setValueNotifyingHost (0.9f);
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    const auto file = PlatformPaths::getPresetFolder().getChildFile ("User/Parsed.zubo");
+    ASSERT_TRUE (file.replaceWithData (blob.getData(), blob.getSize()));
+    amount->setValueNotifyingHost (0.1f);
+    manager.rescanAndUpdate();
+
+    std::atomic<bool> parsed { false }, held { false };
+    const auto parse = manager.loadStateCallback;
+    ASSERT_TRUE (parse);
+
+    manager.loadStateCallback = [&] (const void* data, int size)
+    {
+        auto putInPlace = parse (data, size);
+        std::memset (const_cast<void*> (data), 0, (size_t) size);
+        parsed = true;
+        return putInPlace;
+    };
+
+    const DeadlockWatchdog watchdog (std::chrono::seconds (120), "A preset load waited for the state lock before it parsed the file");
+
+    std::thread host ([&]
+    {
+        const StateLock::ScopedLockType locked (processor.stateLock);
+        held = true;
+
+        while (! parsed)
+            std::this_thread::yield();
+    });
+
+    while (! held)
+        std::this_thread::yield();
+
+    manager.loadPreset ({ file, PresetManager::UserCat });
+    host.join();
+
+    EXPECT_NEAR (amount->getValue(), 0.9f, 1e-4f);
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "User/Parsed");
 }
