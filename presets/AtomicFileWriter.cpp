@@ -164,6 +164,16 @@ bool AtomicFileWriter::isTemporaryFileOf (const juce::File& file, const juce::Fi
     return name.substring (prefix.length(), name.length() - suffix.length()).containsOnly ("0123456789abcdef_");
 }
 
+bool AtomicFileWriter::removeIfStale (const juce::File& temporaryFile)
+{
+    const auto cutOff = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (10);
+    std::error_code error;
+
+    return std::filesystem::symlink_status (temporaryFile.getFullPathName().toStdString(), error).type() == std::filesystem::file_type::regular
+        && temporaryFile.getLastModificationTime() < cutOff
+        && temporaryFile.deleteFile();
+}
+
 bool AtomicFileWriter::isTemporaryLeftover (const juce::File& file)
 {
     const auto name = file.getFileNameWithoutExtension();

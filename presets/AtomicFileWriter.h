@@ -25,6 +25,12 @@ struct AtomicFileWriter
         links): "." + its name + "_temp" + hex digits + its extension. */
     static bool isTemporaryFileOf (const juce::File& file, const juce::File& target);
 
+    /** Removes a temporary file that a save cut short (a crash, a kill) left behind: one that is
+        a regular file and has not been touched for ten minutes. A save takes milliseconds; should
+        one ever still be busy with so old a file, its rename then fails and says so, and the
+        file it was saving stays as it was. True when the file was removed. */
+    static bool removeIfStale (const juce::File& temporaryFile);
+
     /** The file at the end of any chain of symbolic links, or the file itself: the one that
         write() replaces, and beside which it writes. */
     static juce::File followLinks (const juce::File& file);

@@ -274,13 +274,6 @@ std::filesystem::path pathOf (const juce::File& file)
 {
     return file.getFullPathName().toStdString();
 }
-
-// A save keeps its temporary file for the few milliseconds it takes to write some kilobytes;
-// one untouched for this long was left by a save that never finished (a crash, a kill). Should
-// a save ever still be busy with so old a file, removing it makes that save fail and say so,
-// and the settings file stays as it was: nothing is lost either way.
-const auto staleTemporaryAge = juce::RelativeTime::minutes (10);
-
 } // namespace
 
 Preferences::Preferences (const juce::File& file)
@@ -301,18 +294,10 @@ void Preferences::removeStaleTemporaryFiles()
 {
     // Saves write their temporary files beside the file at the end of the links.
     const auto target = AtomicFileWriter::followLinks (settingsFile);
-    const auto cutOff = juce::Time::getCurrentTime() - staleTemporaryAge;
 
     for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*", juce::File::findFiles))
-    {
-        const auto file = entry.getFile();
-        std::error_code error;
-
-        if (AtomicFileWriter::isTemporaryFileOf (file, target)
-            && std::filesystem::symlink_status (pathOf (file), error).type() == std::filesystem::file_type::regular
-            && entry.getModificationTime() < cutOff)
-            file.deleteFile();
-    }
+        if (AtomicFileWriter::isTemporaryFileOf (entry.getFile(), target))
+            AtomicFileWriter::removeIfStale (entry.getFile());
 }
 
 void Preferences::loadFromDisk()

@@ -254,8 +254,15 @@ bool PresetManager::search()
     {
         const auto file = entry.getFile();
 
-        // What a save that was cut short left behind is no preset, nor is a FIFO or a device.
-        if (AtomicFileWriter::isTemporaryLeftover (file) || ! isRegularFile (file))
+        // What a save that was cut short left behind is no preset, and goes once it is old.
+        if (AtomicFileWriter::isTemporaryLeftover (file))
+        {
+            AtomicFileWriter::removeIfStale (file);
+            continue;
+        }
+
+        // Nor is a FIFO or a device.
+        if (! isRegularFile (file))
             continue;
 
         const auto category = getCatFromLocation (file);

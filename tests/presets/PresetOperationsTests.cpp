@@ -238,7 +238,7 @@ TEST (PresetOperations, OnlyRegularFilesOfAPresetsSizeAreListedAndLoaded)
 
         EXPECT_EQ (rig.processor.stateRestores, 1);
         EXPECT_FLOAT_EQ (rig.processor.value ("gain"), 0.2f);
-        EXPECT_EQ (describe (manager.currentPreset), "User/Plain");
+        EXPECT_EQ (describe (manager.getCurrentPreset()), "User/Plain");
     }
 }
 
@@ -404,7 +404,7 @@ TEST (PresetOperations, SteppingPassesOverPresetsThatCannotBeRead)
         manager.loadPreset (PresetManager::Preset (folder.getChildFile (c.from + extension), "User"));
         manager.incrementPreset (c.next);
 
-        EXPECT_EQ (describe (manager.currentPreset), c.to);
+        EXPECT_EQ (describe (manager.getCurrentPreset()), c.to);
         EXPECT_FLOAT_EQ (rig.processor.value ("gain"), gains.at (c.to));
     }
 

@@ -253,6 +253,37 @@ TEST (PresetSaving, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewPreset)
                                     << damaged.joinIntoString ("; ");
 }
 
+// Temporary files of saves that were killed are never listed; a rescan removes those that have
+// been left alone for a while, and leaves a fresh one (a save may be busy with it) and other
+// hidden files alone.
+TEST (PresetSaving, ARescanRemovesTheTemporaryFilesOfSavesThatNeverFinished)
+{
+    const auto folder = freshPresetFolder();
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    const auto write = [] (const juce::File& file, juce::Time modified)
+    {
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        EXPECT_TRUE (file.replaceWithText ("cut short"));
+        EXPECT_TRUE (file.setLastModificationTime (modified));
+    };
+
+    write (folder.getChildFile ("User/.A_temp1f2e3d.zubo"), old);
+    write (folder.getChildFile ("Drums/.Glue_tempa0b1c2d3.zubo"), old);
+    write (folder.getChildFile ("User/.B_temp4c5d.zubo"), juce::Time::getCurrentTime());
+    write (folder.getChildFile ("User/.Hidden.zubo"), old);
+
+    manager.rescanAndUpdate();
+
+    auto leftInUser = hiddenFilesIn (folder.getChildFile ("User"));
+    leftInUser.sort (false);
+    EXPECT_EQ (leftInUser, (juce::StringArray { ".B_temp4c5d.zubo", ".Hidden.zubo" }));
+    EXPECT_TRUE (hiddenFilesIn (folder.getChildFile ("Drums")).isEmpty());
+    EXPECT_EQ (describe (manager.getPresetsInCategory (PresetManager::AllCat)), (juce::StringArray { "User/.Hidden" }));
+}
+
 // What the save dialog does with its choice: a name without the extension gets it (after its
 // last dot, not in place of what follows), and a file that this makes another existing one is
 // replaced only when the user says so.
