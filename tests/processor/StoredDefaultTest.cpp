@@ -5,6 +5,7 @@
 #include "PlatformPaths.h"
 #include "ProcessorFixture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fcntl.h>
@@ -39,6 +40,12 @@ juce::MemoryBlock contentOf (const juce::File& file)
     juce::MemoryBlock data;
     file.loadFileAsData (data);
     return data;
+}
+
+/** MemoryBlock's own comparison hands memcmp the null data of an empty block. */
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && std::equal (a.begin(), a.end(), b.begin());
 }
 
 /** The attack time of the stored default in the settings file; nothing unless the file holds a
@@ -356,7 +363,7 @@ TEST_F (StoredDefaultTest, ASaveThatCannotWriteKeepsTheFileAndSaysWhy)
 
         EXPECT_TRUE (result.failed());
         EXPECT_TRUE (result.getErrorMessage().isNotEmpty());
-        EXPECT_TRUE (contentOf (settings) == before) << "the file holds " << describe (storedAttack());
+        EXPECT_TRUE (sameBytes (contentOf (settings), before)) << "the file holds " << describe (storedAttack());
         EXPECT_TRUE (temporaryFilesBesideTheSettings().isEmpty());
         EXPECT_EQ ((float) processorOf (instance).findStoredDefaultState().getChildWithProperty ("id", "attackId")["value"], 40.0f);
     }
@@ -399,7 +406,7 @@ TEST_F (StoredDefaultTest, ANewInstanceLeavesASettingsFileThatItCannotReadAlone)
             if (c.fifo)
                 EXPECT_TRUE (std::filesystem::is_fifo (settings.getFullPathName().toStdString()));
             else
-                EXPECT_TRUE (contentOf (settings) == before) << "the file holds " << describe (storedAttack());
+                EXPECT_TRUE (sameBytes (contentOf (settings), before)) << "the file holds " << describe (storedAttack());
 
             EXPECT_TRUE (saveDefaultWithAttack (instance, 40.0f).wasOk());
             EXPECT_EQ (storedAttack(), 40.0f);
