@@ -628,7 +628,7 @@ juce::Result PresetManager::savePreset (const juce::File& file)
 
     // A preset that was not written must not stay current; one that was is in the index at once.
     if (result.failed())
-        restoreCurrentPreset (previousRecord, previousPreset);
+        restoreCurrentPreset (file, previousRecord, previousPreset);
     else
         rescanAndUpdate();
 
@@ -683,7 +683,7 @@ void PresetManager::saveAndReport (const juce::File& file)
         onDialogSaveFinished (file, result);
 }
 
-void PresetManager::restoreCurrentPreset (const juce::ValueTree& record, const Preset& preset)
+void PresetManager::restoreCurrentPreset (const juce::File& unsaved, const juce::ValueTree& record, const Preset& preset)
 {
     if (valueTreeState == nullptr)
         return;
@@ -692,7 +692,11 @@ void PresetManager::restoreCurrentPreset (const juce::ValueTree& record, const P
     auto& state = valueTreeState->state;
     auto child = state.getChildWithName (CurrPresetTreeId);
 
-    if (child.isValid())
+    // A host that restored a project since the save recorded its file has put the project's
+    // preset in place: that one stays.
+    if (child[CurrPresetFileId].toString() != unsaved.getFullPathName())
+        return;
+
     {
         const ScopedPresetFlag exact (*this, &PresetManager::keepExactPreset);
 

@@ -259,8 +259,9 @@ private:
     void notifyPresetChanged();
 
     void saveAndReport (const juce::File& file);
-    /** Puts back the current preset as it was before a save that failed. */
-    void restoreCurrentPreset (const juce::ValueTree& record, const Preset& preset);
+    /** Puts back the current preset as it was before a save of the file that failed, unless the
+        record names another file by now (a host restored a project meanwhile). */
+    void restoreCurrentPreset (const juce::File& unsaved, const juce::ValueTree& record, const Preset& preset);
 
     /** Loads a preset's file; false when it cannot be read, and then nothing changes. */
     bool loadFromFile (const Preset& preset);

@@ -181,6 +181,56 @@ TEST (PresetSaving, AFailedSaveKeepsTheOldPresetAndSaysWhy)
     }
 }
 
+// A save that fails puts back the preset that was current before it, unless a host restored a
+// project in the meantime: then the project's preset stays.
+TEST (PresetSaving, AFailedSaveLeavesAProjectRestoredMeanwhileAlone)
+{
+    const auto folder = freshPresetFolder();
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+
+    const auto start = folder.getChildFile ("User/Start.zubo");
+    const auto project = folder.getChildFile ("User/Project.zubo");
+    ASSERT_TRUE (manager.savePreset (project).wasOk());
+    ASSERT_TRUE (manager.savePreset (start).wasOk());
+
+    juce::MemoryBlock projectState;
+    ASSERT_TRUE (project.loadFileAsData (projectState));
+
+    const auto busy = folder.getChildFile ("User/Busy.zubo");
+    ASSERT_TRUE (busy.createDirectory());
+
+    // Told of the preset being saved once the state is let go, before the file is written: the
+    // host restores its project right then.
+    struct HostRestoresMeanwhile final : PresetManager::PresetManagerListener
+    {
+        void presetChanged (const PresetManager::Preset& preset) override
+        {
+            if (preset.name.toString() == "Busy" && ! restored)
+            {
+                restored = true;
+                processor.setStateInformation (state.getData(), (int) state.getSize());
+            }
+        }
+
+        void presetListChanged() override {}
+
+        juce::AudioProcessor& processor;
+        const juce::MemoryBlock& state;
+        bool restored = false;
+
+        HostRestoresMeanwhile (juce::AudioProcessor& p, const juce::MemoryBlock& s) : processor (p), state (s) {}
+    } host (rig.processor, projectState);
+
+    manager.addListener (&host);
+    EXPECT_TRUE (manager.savePreset (busy).failed());
+    manager.removeListener (&host);
+
+    ASSERT_TRUE (host.restored);
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "User/Project");
+    EXPECT_EQ (rig.currentPresetRecord()[PresetManager::CurrPresetFileId].toString(), project.getFullPathName());
+}
+
 // A preset kept elsewhere and linked into the preset folder is saved through the link: the link
 // stays, the file it leads to gets the new state. Its access rights stay as they were.
 TEST (PresetSaving, APresetThatIsALinkStaysALink)
