@@ -174,6 +174,23 @@ bool AtomicFileWriter::removeIfStale (const juce::File& temporaryFile)
         && temporaryFile.deleteFile();
 }
 
+bool AtomicFileWriter::isTemporaryName (const char* fileName) noexcept
+{
+    if (fileName == nullptr || std::strlen (fileName) != temporaryNameLength || fileName[0] != '.')
+        return false;
+
+    const auto prefixLength = std::strlen (temporaryPrefix);
+
+    if (std::strncmp (fileName + 1, temporaryPrefix, prefixLength) != 0)
+        return false;
+
+    for (auto* c = fileName + 1 + prefixLength; *c != 0; ++c)
+        if (! ((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'f')))
+            return false;
+
+    return true;
+}
+
 bool AtomicFileWriter::isTemporaryLeftover (const juce::File& file)
 {
     const auto name = file.getFileNameWithoutExtension();

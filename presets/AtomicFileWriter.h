@@ -18,6 +18,14 @@ struct AtomicFileWriter
         full"). A file that the user may not write (read-only or locked) is not replaced. */
     static juce::Result write (const juce::File& file, const void* data, size_t size);
 
+    /** The form of every temporary file name: "." + temporaryPrefix + 12 lowercase hex digits.
+        It has no extension, so no preset or settings file can be named like it. */
+    static constexpr const char* temporaryPrefix = "qtmp-";
+    static constexpr size_t temporaryNameLength = 18;
+
+    /** True for a name of exactly the temporary form (a bare name, no folder). */
+    static bool isTemporaryName (const char* fileName) noexcept;
+
     /** True for a temporary file that write() left behind when it was cut short. */
     static bool isTemporaryLeftover (const juce::File& file);
 
