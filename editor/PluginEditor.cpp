@@ -96,7 +96,14 @@ TemplateEffectAudioProcessorEditor::TemplateEffectAudioProcessorEditor (Template
 
 TemplateEffectAudioProcessorEditor::~TemplateEffectAudioProcessorEditor()
 {
-    TemplateEffectAudioProcessor::ScopedStateAccess (audioProcessor).tree().removeListener (this);
+    {
+        // Waits for a host that holds the state: what the window could not write meanwhile
+        // would otherwise wait for a refresh that never comes.
+        TemplateEffectAudioProcessor::ScopedStateAccess state (audioProcessor);
+        state.tree().removeListener (this);
+        editorComponent.storePendingState (state);
+    }
+
     stopTimer();
     openGLContext.detach();
 }

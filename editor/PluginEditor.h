@@ -63,8 +63,8 @@ public:
 private:
     static float clampScale (float scale);
     void setSizeForScale (float scale);
-    /** Stores the scale of the current height, clamped, in the state (at the next refresh
-        while another thread holds the state); returns it. */
+    /** Stores the scale of the current height, clamped, in the state (at the next refresh, or
+        when the window closes, while another thread holds the state); returns it. */
     float storeScale();
 
     MyGLRenderer glRenderer;

@@ -260,6 +260,13 @@ void TemplateEditorComponent::writeState (const juce::Identifier& key, const juc
     writePendingState();
 }
 
+void TemplateEditorComponent::storePendingState (TemplateEffectAudioProcessor::ScopedStateAccess&)
+{
+    // This thread holds the state, so the writes that try for it cannot miss.
+    [[maybe_unused]] const bool stored = writePendingState();
+    jassert (stored);
+}
+
 bool TemplateEditorComponent::writePendingState()
 {
     while (! pendingState.isEmpty())

@@ -40,8 +40,13 @@ public:
     void updateGUI();
 
     /** Writes a property of the state now, or at the next refresh while another thread holds
-        the state: the editor never waits for it once it is open. */
+        the state: the editor never waits for it once it is open. What is still unwritten when
+        the window closes goes in then (storePendingState()). */
     void writeState (const juce::Identifier& key, const juce::var& value);
+
+    /** Stores everything that writeState() kept for a later refresh. For the window's close,
+        which holds the state for it (and so may have waited for a host). */
+    void storePendingState (TemplateEffectAudioProcessor::ScopedStateAccess& heldState);
 
     /** Fixed notation with one decimal, as "%.1f" writes it ("-0.0" keeps its sign). */
     static juce::String formatOneDecimal (double value);

@@ -5,6 +5,7 @@
 #include "StateHeldElsewhere.h"
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -119,6 +120,50 @@ TEST_F (EditorTest, ResizesAndSwitchesGoOnWhileAHostThreadHoldsTheState)
     EXPECT_EQ ((double) state().getProperty (TemplateEffectAudioProcessorEditor::SCALE_ID), 1.5);
     EXPECT_TRUE ((bool) state().getProperty ("adv_panel"));
     EXPECT_TRUE ((bool) state().getProperty (processor->helpID));
+}
+
+// What the window kept for its next refresh while a host thread held the state is stored when
+// the window closes first: the host's next chunk has it.
+TEST_F (EditorTest, ChangesKeptWhileAHostThreadHoldsTheStateAreStoredWhenTheWindowCloses)
+{
+    struct Case
+    {
+        const char* change;
+        std::function<void (TemplateEffectAudioProcessorEditor&)> make;
+        juce::Identifier key;
+        double stored; // read back as a number; -1 when the chunk lacks the entry
+    };
+
+    const Case cases[] = {
+        { "resize", [] (auto& window) { window.setSize (780, 966); }, TemplateEffectAudioProcessorEditor::SCALE_ID, 1.5 },
+        { "hints on", [] (auto& window) { window.getMainView().infoToggle.setToggleState (true, juce::sendNotificationSync); },
+          processor->helpID, 1.0 },
+        { "tweak panel open", [] (auto& window) { window.getMainView().calibrateButton.onClick(); }, "adv_panel", 1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        editor.reset();
+        processor = std::make_unique<TemplateEffectAudioProcessor>();
+        auto& window = openEditor();
+
+        {
+            TestSupport::StateHeldElsewhere hostThread (processor->stateLock);
+            c.make (window);
+
+            // The window closes before its next refresh; the host lets go meanwhile.
+            std::thread letGo ([&hostThread] { hostThread.release(); });
+            editor.reset();
+            letGo.join();
+        }
+
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        const auto xml = TemplateEffectAudioProcessor::parseStateBlob (chunk.getData(), (int) chunk.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ ((double) juce::ValueTree::fromXml (*xml).getProperty (c.key, -1.0), c.stored);
+    }
 }
 
 TEST_F (EditorTest, HostHookFindsTheParameterOfAControlOrOfItsParent)
