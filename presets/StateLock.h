@@ -26,7 +26,8 @@
       (window scale, tweak panel, hint switch): its refresh, its layout, its resizes and its
       switches take the lock with ScopedTryLockType (the processor's ...IfFree accessors). What
       they cannot read they keep as it was; what they cannot write they write at the next
-      refresh. Opening and closing the editor wait (to join and leave the tree's listeners), and
+      refresh, or store when the window closes. Opening and closing the editor wait (to join and
+      leave the tree's listeners, and on closing to store what it could not write yet), and
       so do the preset and default-state actions it starts, which replace the whole state; the
       lock is only ever held briefly, so these wait at most for one swap of the tree.
 
