@@ -10,8 +10,10 @@
 #endif
 
 #include "AtomicFileWriter.h"
+#include "PresetLibraryScan.h"
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #if ! JUCE_WINDOWS
@@ -58,18 +60,6 @@ struct NameComparator
         return order < 0 ? -1 : (order > 0 ? 1 : 0);
     }
 };
-
-/** A regular file, or a link to one: a FIFO, socket or device named like a preset is not a
-    preset, and reading it could wait for ever. */
-bool isRegularFile (const juce::File& file)
-{
-   #if JUCE_WINDOWS
-    return file.existsAsFile();
-   #else
-    struct stat info;
-    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
-}
 
 #if ! JUCE_WINDOWS
 /** A file opened for reading without waiting, closed with the scope. */
@@ -180,6 +170,7 @@ PresetManager::PresetManager (juce::TimeSliceThread* scanner,
       valueTreeState (parameterState),
       presetFolder (folder),
       fileExtension (extension),
+      libraryScan (std::make_unique<PresetLibraryScan> (folder, extension, UserCat)),
       lifetime (std::make_shared<Lifetime>()),
       stateLock (sharedStateLock != nullptr ? *sharedStateLock : ownStateLock)
 {
@@ -245,32 +236,25 @@ bool PresetManager::search()
             categories.emplace (UserCat, Category { UserCat, {} });
     }
 
+    if (libraryScan->rescan())
+        indexBehindScan = true;
+
+    if (! indexBehindScan)
+        return false;
+
+    // The presets are made before the index is locked; readers wait only while they go in.
+    std::vector<Preset> found;
+    found.reserve (libraryScan->getPresets().size());
+
+    for (const auto& entry : libraryScan->getPresets())
+        found.emplace_back (entry.file, entry.category);
+
     bool added = false;
+    const juce::ScopedWriteLock sl (categoryLock);
 
-    // noCycles: a symbolic link that points back up the tree must not make the walk endless.
-    for (const auto& entry : juce::RangedDirectoryIterator (presetFolder, true, "*" + fileExtension,
-                                                            juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
+    for (const auto& preset : found)
     {
-        const auto file = entry.getFile();
-
-        // What a save that was cut short left behind is no preset, and goes once it is old.
-        if (AtomicFileWriter::isTemporaryLeftover (file))
-        {
-            AtomicFileWriter::removeIfStale (file);
-            continue;
-        }
-
-        // Nor is a FIFO or a device.
-        if (! isRegularFile (file))
-            continue;
-
-        const auto category = getCatFromLocation (file);
-        const Preset preset (file, category);
-
-        const juce::ScopedWriteLock sl (categoryLock);
-
-        auto [position, newCategory] = categories.try_emplace (category, Category { category, {} });
+        auto [position, newCategory] = categories.try_emplace (preset.category, Category { preset.category, {} });
         const bool newPreset = position->second.presets.try_emplace (preset.name, preset).second;
 
         added = added || newCategory || newPreset;
@@ -281,44 +265,64 @@ bool PresetManager::search()
 
 void PresetManager::rescanAndUpdate()
 {
-    // One rescan at a time: each one holds the read lock through its removal pass and asks for
-    // the write lock inside it, which two passes at once would wait for from each other forever.
     const juce::ScopedLock scanning (scanLock);
 
     const bool added = search();
     bool removed = false;
 
+    // Only when the library changed: the index is compared with what the walk found, not with
+    // the files one by one.
+    if (indexBehindScan)
     {
-        const juce::ScopedReadLock readLock (categoryLock);
+        struct PathHash
+        {
+            size_t operator() (const juce::String& path) const noexcept { return (size_t) path.hashCode64(); }
+        };
+
+        // The category of each file found, by path.
+        std::unordered_map<juce::String, juce::Identifier, PathHash> listed;
+        listed.reserve (libraryScan->getPresets().size());
+
+        for (const auto& entry : libraryScan->getPresets())
+            listed.emplace (entry.file.getFullPathName(), entry.category);
+
+        // Only this thread changes the index (under scanLock): it reads it without the lock.
+        std::vector<std::pair<juce::Identifier, juce::Identifier>> gone;
         std::vector<juce::Identifier> emptied;
 
-        for (auto& [key, category] : categories)
+        for (const auto& [key, category] : categories)
         {
-            std::vector<juce::Identifier> gone;
+            size_t left = category.presets.size();
 
             for (const auto& [name, preset] : category.presets)
-                if (! isRegularFile (preset.file))
-                    gone.push_back (name);
-
-            for (const auto& name : gone)
             {
-                const juce::ScopedWriteLock writeLock (categoryLock);
-                category.presets.erase (name);
+                const auto found = listed.find (preset.file.getFullPathName());
+
+                if (found == listed.end() || found->second != key)
+                {
+                    gone.emplace_back (key, name);
+                    --left;
+                }
             }
 
-            removed = removed || ! gone.empty();
-
-            if (category.presets.empty() && key != UserCat)
+            if (left == 0 && key != UserCat)
                 emptied.push_back (key);
         }
 
-        for (const auto& key : emptied)
+        if (! gone.empty() || ! emptied.empty())
         {
             const juce::ScopedWriteLock writeLock (categoryLock);
-            categories.erase (key);
+
+            for (const auto& [key, name] : gone)
+                categories[key].presets.erase (name);
+
+            for (const auto& key : emptied)
+                categories.erase (key);
+
+            removed = true;
         }
 
-        removed = removed || ! emptied.empty();
+        indexBehindScan = false;
     }
 
     if (added || removed)

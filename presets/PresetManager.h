@@ -13,14 +13,18 @@
 #include <optional>
 #include <utility>
 
+class PresetLibraryScan;
+
 /**
     The preset library and the preset operations of one plug-in instance.
 
     Library: an in-memory index of the preset files below the preset folder, grouped into
-    categories by the top folder they lie in. It is built when the manager is created and kept
-    current by a rescan about once a second on the processor's scanner thread (and by a rescan
-    whenever the current preset is recorded). Listeners hear about list changes on the message
-    thread.
+    categories by the top folder they lie in (see PresetLibraryScan for what the walk lists and
+    what it passes over). It is built when the manager is created and kept current by a rescan
+    about once a second on the processor's scanner thread (and by a rescan whenever the current
+    preset is recorded). A rescan looks again only into folders whose listing changed, and
+    updates the index only when the walk found something new. Listeners hear about list changes
+    on the message thread.
 
     Operations: the current preset is recorded as a "Curr_Preset" child of the parameter state,
     so that it travels with host projects and preset files. Presets are saved from and loaded
@@ -116,12 +120,12 @@ public:
     ~PresetManager() override;
 
     //==============================================================================
-    /** Adds every preset file below the preset folder to the index; true when a category or a
-        preset was added. */
+    /** Walks the preset folder (listing again only the folders that changed) and adds every
+        preset file found to the index; true when a category or a preset was added. */
     bool search();
 
-    /** search(), then drops presets whose files are gone and categories left empty, then
-        posts the notifications to the message thread. */
+    /** search(), then drops presets that the walk no longer finds and categories left empty,
+        then posts the notifications to the message thread. */
     void rescanAndUpdate();
 
     /** The category of a file from its place below the preset folder. */
@@ -271,6 +275,10 @@ private:
     std::pair<std::optional<Preset>, size_t> stepFrom (const Preset& from, bool next) const;
 
     juce::CriticalSection scanLock;
+    /** The walk of the folder, and whether the index has yet to drop what the walk no longer
+        finds; both used under scanLock only. */
+    std::unique_ptr<PresetLibraryScan> libraryScan;
+    bool indexBehindScan = false;
     std::shared_ptr<Lifetime> lifetime;
     StateLock ownStateLock; // used when the owner gives none
     const StateLock& stateLock;

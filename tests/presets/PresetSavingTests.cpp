@@ -40,6 +40,13 @@ juce::StringArray hiddenFilesIn (const juce::File& folder)
     return names;
 }
 
+juce::StringArray sortedHiddenFilesIn (const juce::File& folder)
+{
+    auto names = hiddenFilesIn (folder);
+    names.sort (false);
+    return names;
+}
+
 /** A preset folder that any user may write into (below the system's temporary folder, so that a
     user without rights can reach it), removed afterwards. */
 struct SharedPresetFolder
@@ -304,11 +311,14 @@ TEST (PresetSaving, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewPreset)
 }
 
 // Temporary files of saves that were killed are never listed; a rescan removes those that have
-// been left alone for a while, and leaves a fresh one (a save may be busy with it) and other
-// hidden files alone.
+// been left alone for a while, only when named exactly as the writer names them and only in the
+// library's own folders. A fresh one (a save may be busy with it), a link, the user's hidden
+// presets and look-alikes, and such files in folders outside the library that a category links
+// to are left alone.
 TEST (PresetSaving, ARescanRemovesTheTemporaryFilesOfSavesThatNeverFinished)
 {
     const auto folder = freshPresetFolder();
+    const auto outside = TestSupport::getDataFolder().getChildFile ("Outside");
     Rig rig (folder);
     auto& manager = *rig.manager;
 
@@ -320,18 +330,30 @@ TEST (PresetSaving, ARescanRemovesTheTemporaryFilesOfSavesThatNeverFinished)
         EXPECT_TRUE (file.setLastModificationTime (modified));
     };
 
-    write (folder.getChildFile ("User/.A_temp1f2e3d.zubo"), old);
-    write (folder.getChildFile ("Drums/.Glue_tempa0b1c2d3.zubo"), old);
-    write (folder.getChildFile ("User/.B_temp4c5d.zubo"), juce::Time::getCurrentTime());
-    write (folder.getChildFile ("User/.Hidden.zubo"), old);
+    write (folder.getChildFile ("User/.qtmp-0123456789ab"), old);
+    write (folder.getChildFile ("Drums/Deep/.qtmp-a0b1c2d3e4f5"), old);
+    write (folder.getChildFile ("User/.qtmp-00000000beef"), juce::Time::getCurrentTime());
+    write (outside.getChildFile (".qtmp-0123456789ab"), old);
+    write (outside.getChildFile ("Inner/.qtmp-0123456789ab"), old);
+
+    for (const auto* lookAlike : { ".qtmp-0123456789AB", ".qtmp-0123456789a", ".qtmp-0123456789abc", "qtmp-0123456789ab",
+                                   ".qtmp-0123456789ab.zubo", ".A_temp1f2e3d.zubo", ".Kick_temp2.zubo", ".Hidden.zubo" })
+        write (folder.getChildFile ("User").getChildFile (lookAlike), old);
+
+    EXPECT_TRUE (outside.createSymbolicLink (folder.getChildFile ("Outside"), false));
+    EXPECT_TRUE (outside.createSymbolicLink (folder.getChildFile ("Drums/Elsewhere"), false));
+    EXPECT_TRUE (outside.getChildFile (".qtmp-0123456789ab").createSymbolicLink (folder.getChildFile ("User/.qtmp-fedcba987654"), false));
 
     manager.rescanAndUpdate();
 
-    auto leftInUser = hiddenFilesIn (folder.getChildFile ("User"));
-    leftInUser.sort (false);
-    EXPECT_EQ (leftInUser, (juce::StringArray { ".B_temp4c5d.zubo", ".Hidden.zubo" }));
-    EXPECT_TRUE (hiddenFilesIn (folder.getChildFile ("Drums")).isEmpty());
-    EXPECT_EQ (describe (manager.getPresetsInCategory (PresetManager::AllCat)), (juce::StringArray { "User/.Hidden" }));
+    EXPECT_EQ (sortedHiddenFilesIn (folder.getChildFile ("User")),
+               (juce::StringArray { ".A_temp1f2e3d.zubo", ".Hidden.zubo", ".Kick_temp2.zubo", ".qtmp-00000000beef", ".qtmp-0123456789AB",
+                                    ".qtmp-0123456789a", ".qtmp-0123456789ab.zubo", ".qtmp-0123456789abc", ".qtmp-fedcba987654" }));
+    EXPECT_TRUE (hiddenFilesIn (folder.getChildFile ("Drums/Deep")).isEmpty());
+    EXPECT_EQ (hiddenFilesIn (outside), juce::StringArray { ".qtmp-0123456789ab" });
+    EXPECT_EQ (hiddenFilesIn (outside.getChildFile ("Inner")), juce::StringArray { ".qtmp-0123456789ab" });
+    EXPECT_EQ (describe (manager.getPresetsInCategory (PresetManager::AllCat)),
+               (juce::StringArray { "User/.A_temp1f2e3d", "User/.Hidden", "User/.Kick_temp2", "User/.qtmp-0123456789ab" }));
 }
 
 // What the save dialog does with its choice: a name without the extension gets it (after its

@@ -1,0 +1,166 @@
+// The preset library at 10,000 presets in 20 category folders: what an idle rescan costs (the
+// scanner thread runs one a second), a step to the next preset and a save, each of which rescans
+// on the message thread. All in a temporary data folder.
+#include "HostStandIn.h"
+#include "PlatformPaths.h"
+#include "PluginProcessor.h"
+#include "TemporaryDataFolder.h"
+
+#if __has_include("PresetLibraryScan.h")
+ #include "PresetLibraryScan.h"
+ #define QUMA_HAS_LIBRARY_SCAN 1
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+
+namespace
+{
+constexpr int numFolders = 20, presetsPerFolder = 500;
+
+/** A data folder whose library holds 10,000 copies of the plug-in's state, and an instance on it. */
+struct LargeLibrary
+{
+    LargeLibrary()
+    {
+        const auto blob = host.getState();
+        const auto folder = PlatformPaths::getPresetFolder();
+
+        for (int f = 0; f < numFolders; ++f)
+        {
+            const auto category = folder.getChildFile ("Category " + juce::String (f).paddedLeft ('0', 2));
+            category.createDirectory();
+
+            for (int p = 0; p < presetsPerFolder; ++p)
+                category.getChildFile ("Preset " + juce::String (p).paddedLeft ('0', 4) + ".zubo").replaceWithData (blob.getData(), blob.getSize());
+        }
+
+        // Written long ago, as a real library is (a folder that changed within the last moments
+        // is listed again until its time settles).
+        const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+
+        for (const auto& sub : folder.findChildFiles (juce::File::findDirectories, false))
+            sub.setLastModificationTime (longAgo);
+
+        folder.setLastModificationTime (longAgo);
+
+        manager().rescanAndUpdate();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    PresetManager& manager() { return *dynamic_cast<TemplateEffectAudioProcessor&> (host.getProcessor()).presetManager; }
+
+    const TemporaryDataFolder dataFolder;
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    HostStandIn host;
+};
+
+using Clock = std::chrono::steady_clock;
+
+template <typename Function>
+void timeEach (benchmark::State& state, Function&& function)
+{
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        function();
+        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - start).count());
+    }
+}
+} // namespace
+
+// A rescan that finds nothing changed: the scanner thread's work every second.
+void idleRescan (benchmark::State& state)
+{
+    LargeLibrary library;
+    timeEach (state, [&] { library.manager().rescanAndUpdate(); });
+    state.counters["presets"] = (double) library.manager().getPresetsInCategory (PresetManager::AllCat).size();
+}
+
+// A rescan after a preset was renamed in one of the folders.
+void rescanAfterARename (benchmark::State& state)
+{
+    LargeLibrary library;
+    const auto folder = PlatformPaths::getPresetFolder().getChildFile ("Category 07");
+    bool renamed = false;
+
+    for (auto _ : state)
+    {
+        folder.getChildFile (renamed ? "Renamed.zubo" : "Preset 0123.zubo").moveFileTo (folder.getChildFile (renamed ? "Preset 0123.zubo" : "Renamed.zubo"));
+        renamed = ! renamed;
+
+        const auto start = Clock::now();
+        library.manager().rescanAndUpdate();
+        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - start).count());
+    }
+}
+
+// Next preset, on the message thread: a load, and the rescan that recording it brings.
+void stepToNextPreset (benchmark::State& state)
+{
+    LargeLibrary library;
+    timeEach (state, [&] { library.manager().incrementPreset (true); });
+}
+
+// Saving over a preset, and the rescan that puts it in the index.
+void savePreset (benchmark::State& state)
+{
+    LargeLibrary library;
+    const auto file = PlatformPaths::getPresetFolder().getChildFile ("Category 07/Preset 0123.zubo");
+    timeEach (state, [&] { library.manager().savePreset (file); });
+}
+
+// An idle instance (its scanner thread rescanning once a second) for five seconds: the CPU time
+// the process took, as a share of one core.
+void idleInstance (benchmark::State& state)
+{
+    LargeLibrary library;
+    const auto cpuSeconds = []
+    {
+        struct timespec time {};
+        ::clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &time);
+        return (double) time.tv_sec + (double) time.tv_nsec * 1e-9;
+    };
+
+    double used = 0.0;
+
+    for (auto _ : state)
+    {
+        const auto start = cpuSeconds();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5000);
+        used = cpuSeconds() - start;
+    }
+
+    state.counters["cpu_percent_of_a_core"] = used / 5.0 * 100.0;
+}
+
+BENCHMARK (idleInstance)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (idleRescan)->Iterations (20)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (rescanAfterARename)->Iterations (10)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (stepToNextPreset)->Iterations (20)->Unit (benchmark::kMillisecond)->UseManualTime();
+BENCHMARK (savePreset)->Iterations (10)->Unit (benchmark::kMillisecond)->UseManualTime();
+
+#if QUMA_HAS_LIBRARY_SCAN
+// The file-system calls of the library walk alone, per rescan (one a second when idle): after
+// the first, only the folders are looked at, whatever the number of presets.
+void libraryWalkCalls (benchmark::State& state)
+{
+    LargeLibrary library;
+    PresetLibraryScan scan (PlatformPaths::getPresetFolder(), ".zubo", PresetManager::UserCat);
+    scan.rescan();
+    const auto before = scan.getCalls();
+
+    timeEach (state, [&] { scan.rescan(); });
+
+    const auto after = scan.getCalls();
+    const auto perRescan = [&] (std::uint64_t a, std::uint64_t b) { return (double) (b - a) / (double) state.iterations(); };
+    state.counters["stats"] = perRescan (before.stats, after.stats);
+    state.counters["listings"] = perRescan (before.listings, after.listings);
+    state.counters["entries_read"] = perRescan (before.entries, after.entries);
+    state.counters["presets"] = (double) scan.getPresets().size();
+}
+
+BENCHMARK (libraryWalkCalls)->Iterations (20)->Unit (benchmark::kMillisecond)->UseManualTime();
+#endif

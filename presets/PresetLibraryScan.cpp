@@ -1,0 +1,342 @@
+#include "PresetLibraryScan.h"
+
+#include "AtomicFileWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <set>
+
+#if ! JUCE_WINDOWS
+ #include <ctime>
+ #include <dirent.h>
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+namespace
+{
+bool hasExtension (const std::string& name, const std::string& extension)
+{
+    if (name.size() < extension.size())
+        return false;
+
+   #if JUCE_MAC
+    // Names on macOS compare ignoring case, as JUCE's wildcards do there.
+    return std::equal (extension.begin(), extension.end(), name.end() - (std::ptrdiff_t) extension.size(),
+                       [] (char a, char b) { return juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) a)
+                                                    == juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) (unsigned char) b); });
+   #else
+    return name.compare (name.size() - extension.size(), extension.size(), extension) == 0;
+   #endif
+}
+
+juce::File fileAt (const std::string& path)
+{
+    return juce::File (juce::String::fromUTF8 (path.c_str(), (int) path.size()));
+}
+
+#if ! JUCE_WINDOWS
+std::int64_t modificationTime (const struct stat& info)
+{
+   #if JUCE_MAC
+    const auto& time = info.st_mtimespec;
+   #else
+    const auto& time = info.st_mtim;
+   #endif
+    return (std::int64_t) time.tv_sec * 1'000'000'000 + (std::int64_t) time.tv_nsec;
+}
+#endif
+} // namespace
+
+//==============================================================================
+bool PresetLibraryScan::isValidUtf8 (const char* text) noexcept
+{
+    for (auto* p = reinterpret_cast<const unsigned char*> (text); *p != 0;)
+    {
+        const auto lead = *p;
+
+        if (lead < 0x80)
+        {
+            ++p;
+            continue;
+        }
+
+        int length = 0;
+        std::uint32_t codePoint = 0, smallest = 0;
+
+        if ((lead & 0xe0) == 0xc0)      { length = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
+        else if ((lead & 0xf0) == 0xe0) { length = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
+        else if ((lead & 0xf8) == 0xf0) { length = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
+        else                            return false; // a stray continuation byte, or 0xf8 to 0xff
+
+        // The terminating zero is no continuation byte, so a cut-off sequence stops here.
+        for (int i = 1; i <= length; ++i)
+        {
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (p[i] & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+
+        p += length + 1;
+    }
+
+    return true;
+}
+
+//==============================================================================
+PresetLibraryScan::PresetLibraryScan (const juce::File& libraryFolder, const juce::String& ext, const juce::Identifier& root)
+    : rootPath (libraryFolder.getFullPathName().toStdString()),
+      extension (ext.toStdString()),
+      rootCategory (root)
+{
+}
+
+PresetLibraryScan::~PresetLibraryScan() = default;
+
+#if JUCE_WINDOWS
+// No links or inodes to mind here: JUCE's walk, with no cache.
+bool PresetLibraryScan::rescan()
+{
+    presets.clear();
+    const juce::File root (juce::String (rootPath));
+
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*" + juce::String (extension), juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        const auto file = entry.getFile();
+        const auto top = file.getRelativePathFrom (root).upToFirstOccurrenceOf ("\\", false, false);
+        presets.push_back ({ file, top == file.getFileName() ? rootCategory : juce::Identifier (top) });
+    }
+
+    return true;
+}
+
+#else
+PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Listing& listing)
+{
+    listing.version = 0;
+    listing.items.clear();
+
+    struct timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+
+    ++calls.listings;
+    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return nullptr;
+
+    struct stat info;
+    ++calls.stats;
+
+    auto* folder = ::fstat (descriptor, &info) == 0 ? ::fdopendir (descriptor) : nullptr;
+
+    if (folder == nullptr)
+    {
+        ::close (descriptor);
+        return nullptr;
+    }
+
+    while (const auto* entry = ::readdir (folder))
+    {
+        ++calls.entries;
+        const char* name = entry->d_name;
+
+        // Nothing is made of a name that is not UTF-8: JUCE's text would be built from it.
+        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0 || ! isValidUtf8 (name))
+            continue;
+
+        auto type = entry->d_type;
+
+        if (type == DT_UNKNOWN)
+        {
+            struct stat entryInfo;
+            ++calls.stats;
+
+            if (::fstatat (descriptor, name, &entryInfo, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+
+            type = S_ISDIR (entryInfo.st_mode) ? DT_DIR : S_ISLNK (entryInfo.st_mode) ? DT_LNK : S_ISREG (entryInfo.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+
+        const std::string text (name);
+
+        if (type == DT_DIR)
+            listing.items.push_back ({ text, Kind::folder });
+        else if (type == DT_LNK)
+            listing.items.push_back ({ text, Kind::link });
+        else if (type == DT_REG && hasExtension (text, extension))
+            listing.items.push_back ({ text, Kind::preset });
+        else if (type == DT_REG && AtomicFileWriter::isTemporaryName (name))
+            listing.items.push_back ({ text, Kind::temporary });
+    }
+
+    ::closedir (folder);
+
+    std::sort (listing.items.begin(), listing.items.end(), [] (const Item& a, const Item& b) { return a.name < b.name; });
+
+    // A change made in the same timestamp tick as this listing leaves the time as it is: only a
+    // listing taken well after the last change is trusted until the time moves.
+    listing.modified = modificationTime (info);
+    listing.settled = (std::int64_t) now.tv_sec * 1'000'000'000 + now.tv_nsec - listing.modified >= settleNanoseconds;
+    listing.version = ++nextVersion;
+    return &listing;
+}
+
+const PresetLibraryScan::Listing* PresetLibraryScan::listingOf (const std::string& path, FolderId& id)
+{
+    struct stat info;
+    ++calls.stats;
+
+    if (::stat (path.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        return nullptr;
+
+    id = { (std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino };
+    auto& listing = listings[id];
+    listing.usedInPass = pass;
+
+    if (listing.version != 0 && listing.settled && listing.modified == modificationTime (info))
+        return &listing;
+
+    return list (path, listing);
+}
+
+bool PresetLibraryScan::rescan()
+{
+    ++pass;
+
+    struct Pending
+    {
+        std::string path;
+        int category; // index into categoryNames; -1 for the root category
+        bool throughLink;
+    };
+
+    struct Visit
+    {
+        const Listing* listing;
+        std::string path;
+        int category;
+        size_t firstLink; // index into linkKinds of the first link in the listing
+    };
+
+    enum : std::uint8_t { nothing, linkedPreset, linkedFolder };
+
+    std::deque<Pending> real, linked;
+    std::vector<Visit> visits;
+    std::vector<std::string> categoryNames;
+    std::vector<std::uint8_t> linkKinds;
+    std::vector<std::uint64_t> signature;
+    std::set<FolderId> entered;
+
+    // Real folders first, breadth first, then the folders that links lead to, so that each
+    // folder is claimed by the category that really holds it.
+    real.push_back ({ rootPath, -1, false });
+
+    while (! real.empty() || ! linked.empty())
+    {
+        auto& queue = real.empty() ? linked : real;
+        const auto next = std::move (queue.front());
+        queue.pop_front();
+
+        FolderId id;
+        const auto* listing = listingOf (next.path, id);
+
+        if (listing == nullptr || ! entered.insert (id).second)
+            continue;
+
+        const bool isRoot = visits.empty();
+        visits.push_back ({ listing, next.path, next.category, linkKinds.size() });
+        signature.insert (signature.end(), { id.first, id.second, listing->version, (std::uint64_t) (next.category + 1) });
+
+        for (const auto& item : listing->items)
+        {
+            const auto path = next.path + "/" + item.name;
+            const auto category = [&]
+            {
+                if (! isRoot)
+                    return next.category;
+
+                categoryNames.push_back (item.name);
+                return (int) categoryNames.size() - 1;
+            };
+
+            if (item.kind == Kind::folder)
+            {
+                (next.throughLink ? linked : real).push_back ({ path, category(), next.throughLink });
+            }
+            else if (item.kind == Kind::link)
+            {
+                // What a link leads to may change without its folder changing: looked at again
+                // in every rescan.
+                struct stat info;
+                ++calls.stats;
+                auto kind = nothing;
+
+                if (::stat (path.c_str(), &info) == 0)
+                {
+                    if (S_ISDIR (info.st_mode))
+                    {
+                        kind = linkedFolder;
+                        linked.push_back ({ path, category(), true });
+                    }
+                    else if (S_ISREG (info.st_mode) && hasExtension (item.name, extension))
+                    {
+                        kind = linkedPreset;
+                    }
+                }
+
+                linkKinds.push_back (kind);
+                signature.push_back (kind);
+            }
+            else if (item.kind == Kind::temporary && ! next.throughLink)
+            {
+                // Its lstat and stat; a removal changes the folder, which is then listed again.
+                calls.stats += 2;
+                AtomicFileWriter::removeIfStale (fileAt (path));
+            }
+        }
+    }
+
+    const bool changed = ! scannedOnce || signature != lastSignature;
+
+    if (changed)
+    {
+        std::vector<juce::Identifier> categories;
+
+        for (const auto& name : categoryNames)
+            categories.push_back (juce::String::fromUTF8 (name.c_str(), (int) name.size()));
+
+        presets.clear();
+
+        for (const auto& visit : visits)
+        {
+            const auto category = visit.category < 0 ? rootCategory : categories[(size_t) visit.category];
+            auto link = visit.firstLink;
+
+            for (const auto& item : visit.listing->items)
+            {
+                const bool isPreset = item.kind == Kind::preset || (item.kind == Kind::link && linkKinds[link++] == linkedPreset);
+
+                if (isPreset)
+                    presets.push_back ({ fileAt (visit.path + "/" + item.name), category });
+            }
+        }
+
+        lastSignature = std::move (signature);
+        scannedOnce = true;
+    }
+
+    // Folders no longer reached are forgotten.
+    for (auto it = listings.begin(); it != listings.end();)
+        it = it->second.usedInPass == pass ? std::next (it) : listings.erase (it);
+
+    return changed;
+}
+#endif

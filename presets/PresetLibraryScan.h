@@ -1,0 +1,111 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+/**
+    The walk of the preset library: every preset file below the library folder with its category,
+    kept current at a cost that grows with what changed, not with how many presets there are.
+
+    Presets: regular files, or links to regular files, whose names end in the extension, hidden or
+    not. A FIFO or a device named like a preset is none. The category is the top folder below the
+    library that holds the file; a file directly in the library is in the root category.
+
+    Names: an entry whose name is not valid UTF-8 (a Latin-1 name unzipped from another system) is
+    passed over before any text is made of it: it is neither listed nor touched.
+
+    Folders: each real folder is entered once, by device and inode, whatever links lead to it.
+    The walk goes breadth first through the real folders below the library, then through the
+    folders that links lead to (top-level links first), so that a preset is listed under the
+    category folder that really holds it and folders that link to each other end the walk.
+
+    Temporary files: one named in the exact form of the atomic writer's temporary files, left
+    behind by a save that never finished, is removed once stale, only in folders reached without
+    passing through a link (never in a folder outside the library that a category links to).
+
+    Cost: the listing of each folder is kept with the folder's modification time. A rescan looks
+    at each folder once and lists again only those whose time changed, or whose listing was taken
+    so soon after their last change that a change in the same timestamp tick could hide. When no
+    listing changed, neither does the result, and it is not rebuilt.
+
+    Not thread-safe: its owner runs one rescan at a time.
+*/
+class PresetLibraryScan
+{
+public:
+    struct Entry
+    {
+        juce::File file;
+        juce::Identifier category;
+    };
+
+    PresetLibraryScan (const juce::File& libraryFolder, const juce::String& extension, const juce::Identifier& rootCategory);
+    ~PresetLibraryScan();
+
+    /** Walks the library again; true when the presets found differ from those of the last
+        rescan (always true the first time). */
+    bool rescan();
+
+    /** The presets of the last rescan, in walk order (category folders in name order, real
+        folders before links, each folder's entries in byte order of their names). */
+    const std::vector<Entry>& getPresets() const noexcept { return presets; }
+
+    /** File-system calls made by the rescans so far: stat/lstat, folder openings and entries read. */
+    struct Calls
+    {
+        std::uint64_t stats = 0, listings = 0, entries = 0;
+    };
+
+    Calls getCalls() const noexcept { return calls; }
+
+    /** Strict UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing above
+        U+10FFFF, no cut-off sequence. */
+    static bool isValidUtf8 (const char* text) noexcept;
+
+    /** How long after its last change a folder's listing is trusted to be complete: longer than
+        the coarsest timestamp tick of the file systems a library lives on. */
+    static constexpr std::int64_t settleNanoseconds = 2'000'000'000;
+
+private:
+    enum class Kind : std::uint8_t { preset, folder, link, temporary };
+
+    struct Item
+    {
+        std::string name;
+        Kind kind;
+    };
+
+    /** What a folder held when it was listed, and when that was. */
+    struct Listing
+    {
+        std::int64_t modified = 0;  // the folder's modification time, ns
+        bool settled = false;       // listed long enough after that time to be trusted
+        std::uint64_t version = 0;  // tells listings apart in the signature of a rescan
+        std::uint64_t usedInPass = 0;
+        std::vector<Item> items;
+    };
+
+    using FolderId = std::pair<std::uint64_t, std::uint64_t>; // device, inode
+
+    /** The folder's listing, taken again when the folder changed; nullptr when it is no folder
+        or cannot be read. */
+    const Listing* listingOf (const std::string& path, FolderId& id);
+    Listing* list (const std::string& path, Listing& listing);
+
+    const std::string rootPath;
+    const std::string extension;
+    const juce::Identifier rootCategory;
+
+    std::map<FolderId, Listing> listings;
+    std::vector<std::uint64_t> lastSignature;
+    std::vector<Entry> presets;
+    std::uint64_t pass = 0, nextVersion = 0;
+    bool scannedOnce = false;
+    Calls calls;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetLibraryScan)
+};

@@ -1,0 +1,290 @@
+// The walk of the preset library: names from other systems, folders that link to each other,
+// files that look like temporary files, and rescans that pick up every change.
+#include "PresetTestHelpers.h"
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace PresetTest;
+
+namespace
+{
+/** Paths as bytes: no juce::String is made of a name that is not UTF-8. */
+std::string rawPath (const juce::File& folder, const std::string& relative)
+{
+    return folder.getFullPathName().toStdString() + "/" + relative;
+}
+
+void writeRaw (const std::string& path, juce::Time modified = juce::Time::getCurrentTime())
+{
+    const auto blob = makeBlob (0.5f);
+    const auto descriptor = ::open (path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE (descriptor, 0) << path;
+    EXPECT_EQ (::write (descriptor, blob.getData(), blob.getSize()), (ssize_t) blob.getSize());
+    ::close (descriptor);
+
+    const struct timespec times[2] = { { modified.toMilliseconds() / 1000, 0 }, { modified.toMilliseconds() / 1000, 0 } };
+    EXPECT_EQ (::utimensat (AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+/** Removes the files whose names are not UTF-8 at the end of a test: JUCE's own walks (the
+    clearing of the data folder) must never meet them. */
+struct NamesNotUtf8
+{
+    ~NamesNotUtf8()
+    {
+        for (const auto& path : paths)
+            ::unlink (path.c_str());
+    }
+
+    void write (const std::string& path, juce::Time modified = juce::Time::getCurrentTime())
+    {
+        paths.push_back (path);
+        writeRaw (path, modified);
+    }
+
+    std::vector<std::string> paths;
+};
+
+bool existsRaw (const std::string& path)
+{
+    struct stat info;
+    return ::lstat (path.c_str(), &info) == 0;
+}
+
+void link (const std::string& target, const std::string& path)
+{
+    ASSERT_EQ (::symlink (target.c_str(), path.c_str()), 0) << path;
+}
+
+juce::StringArray sorted (juce::StringArray names)
+{
+    names.sort (false);
+    return names;
+}
+
+juce::StringArray allPresets (const PresetManager& manager)
+{
+    return sorted (describe (manager.getPresetsInCategory (PresetManager::AllCat)));
+}
+
+struct Name
+{
+    std::string bytes; // without the extension
+    bool listed;
+};
+
+/** Names a library meets: from other systems (not UTF-8), typed with control characters, at
+    the file system's limit, hidden, or like the temporary files of earlier builds. */
+std::vector<Name> libraryNames()
+{
+    std::vector<Name> names {
+        { "D\xe9j\xe0 Vu Pad (Analog Strings Ensemble, Wide Stereo Version)", false }, // Latin-1
+        { "Price \x80 Lead", false },                                                   // Windows-1252
+        { std::string (60, '\x80'), false },
+        { "Gr\xfcn Bus", false },
+        { "Over\xc0\xaflong", false },        // an overlong '/'
+        { "Surrogate \xed\xa0\x80", false },
+        { "Beyond \xf4\x90\x80\x80", false }, // above U+10FFFF
+        { "Cut \xe2\x82", false },
+        { "Gr\xc3\xbcn Bus \xf0\x9f\x8e\xb9", true },
+        { std::string (250, 'a'), true },     // 255 bytes with the extension
+        { ".Snare_temp3", true },
+        { ".Kick_temp2", true },
+        { ".Bass_tempface", true },
+        { ".A_temp1f2e3d", true },
+    };
+
+    std::string twoByteLetters;
+
+    for (int i = 0; i < 125; ++i)
+        twoByteLetters += "\xc3\xa9";
+
+    names.push_back ({ twoByteLetters, true });
+
+    for (char c = 1; c < 32; ++c)
+        names.push_back ({ std::string ("Ctl") + c + "x", true });
+
+    return names;
+}
+
+/** "User/<name>" of each name that lists. */
+juce::StringArray listedNames (const std::vector<Name>& names, const char* category = "User")
+{
+    juce::StringArray result;
+
+    for (const auto& name : names)
+        if (name.listed)
+            result.add (juce::String (category) + "/" + juce::String::fromUTF8 (name.bytes.c_str(), (int) name.bytes.size()));
+
+    return sorted (result);
+}
+
+/** Runs the function on a thread of its own; false when it has not returned in a minute (the
+    thread is then left to run on, with what it uses). */
+bool finishesInTime (std::function<void()> function)
+{
+    auto task = std::make_shared<std::packaged_task<void()>> (std::move (function));
+    auto done = task->get_future();
+    std::thread ([task] { (*task)(); }).detach();
+    return done.wait_for (std::chrono::minutes (1)) == std::future_status::ready;
+}
+} // namespace
+
+// Names that are not UTF-8 are neither listed nor touched, in the first scan and in rescans;
+// every other name lists, whatever its characters.
+TEST (PresetLibraryScan, NamesFromOtherSystemsArePassedOverAndEveryOtherNameLists)
+{
+    const auto folder = freshPresetFolder();
+    const auto names = libraryNames();
+    const auto old = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+    ASSERT_TRUE (folder.getChildFile ("User").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Pads").createDirectory());
+
+    NamesNotUtf8 files;
+
+    for (const auto& name : names)
+        files.write (rawPath (folder, "User/" + name.bytes + extension.toStdString()), old);
+
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+    EXPECT_EQ (allPresets (manager), listedNames (names));
+
+    // The same names arriving later, in a category of their own.
+    for (const auto& name : names)
+        files.write (rawPath (folder, "Pads/" + name.bytes + extension.toStdString()), old);
+
+    manager.rescanAndUpdate();
+    auto expected = listedNames (names);
+    expected.addArray (listedNames (names, "Pads"));
+    EXPECT_EQ (allPresets (manager), sorted (expected));
+
+    for (const auto& name : names)
+        for (const auto* category : { "User/", "Pads/" })
+            EXPECT_TRUE (existsRaw (rawPath (folder, category + name.bytes + extension.toStdString()))) << category << name.bytes;
+}
+
+// A file that is not UTF-8 dropped into the library while the scanner thread rescans it.
+TEST (PresetLibraryScan, ANameFromAnotherSystemDroppedInWhileTheScannerRunsIsPassedOver)
+{
+    const auto folder = freshPresetFolder();
+    writePreset (folder, "User/Before.zubo");
+    Rig rig (folder, true);
+    auto& manager = *rig.manager;
+
+    NamesNotUtf8 files;
+
+    for (const auto& name : libraryNames())
+        if (! name.listed)
+            files.write (rawPath (folder, "User/" + name.bytes + extension.toStdString()));
+
+    writePreset (folder, "User/After.zubo");
+
+    // The rescan that finds the last file has read the names written before it.
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return manager.getPresetsInCategory ("User").size() >= 2; }));
+    EXPECT_EQ (allPresets (manager), (juce::StringArray { "User/After", "User/Before" }));
+}
+
+// Categories that link to each other, links to folders outside the library and to files: each
+// real folder is walked once, its presets listed under the category folder that holds it.
+TEST (PresetLibraryScan, LinkedAndLoopingCategoryFoldersListOnceUnderTheirOwnCategory)
+{
+    const auto folder = freshPresetFolder();
+    const auto outside = TestSupport::getDataFolder().getChildFile ("Outside");
+    const auto vendor = TestSupport::getDataFolder().getChildFile ("Vendor Pack");
+
+    for (const auto* path : { "Bass/Sub.zubo", "Bass/Deep/Low.zubo", "Drums/Kick.zubo", "Keys/Rhodes.zubo" })
+        writePreset (folder, path);
+
+    ASSERT_TRUE (folder.getChildFile ("User").createDirectory());
+
+    writePreset (outside, "Far.zubo");
+    writePreset (vendor, "Pads/Air.zubo");
+
+    const auto root = folder.getFullPathName().toStdString();
+
+    for (const auto* category : { "Bass", "Drums", "Keys" })
+        for (const auto* other : { "Bass", "Drums", "Keys" })
+            if (std::strcmp (category, other) != 0)
+                link (std::string ("../") + other, root + "/" + category + "/" + other);
+
+    link (".", root + "/Bass/Deep/Self");
+    link ("..", root + "/Drums/Up");
+    link (outside.getFullPathName().toStdString(), root + "/Keys/Outside");
+    link (vendor.getFullPathName().toStdString(), root + "/Vendor");
+    link ("Bass/Deep", root + "/Deep Link");          // a category that another one holds
+    link ("../Drums/Kick.zubo", root + "/User/Kick Link.zubo");
+    link ("Missing.zubo", root + "/User/Dangling.zubo");
+    ASSERT_EQ (::mkfifo ((root + "/User/Fifo.zubo").c_str(), 0644), 0);
+
+    auto rig = std::make_shared<std::unique_ptr<Rig>>();
+    ASSERT_TRUE (finishesInTime ([rig, folder] { *rig = std::make_unique<Rig> (folder); })) << "the walk did not end";
+
+    auto& manager = *(*rig)->manager;
+    const juce::StringArray expected { "Bass/Low", "Bass/Sub", "Drums/Kick", "Keys/Far", "Keys/Rhodes", "User/Kick Link", "Vendor/Air" };
+    EXPECT_EQ (allPresets (manager), expected);
+    EXPECT_EQ (categoryNames (manager), (juce::StringArray { "User", "Bass", "Drums", "Keys", "Vendor" }));
+    EXPECT_EQ (manager.getPresetsInCategory ("Bass")[0].file, folder.getChildFile ("Bass/Deep/Low.zubo"));
+
+    ASSERT_TRUE (finishesInTime ([rig] { (*rig)->manager->rescanAndUpdate(); })) << "the rescan did not end";
+    EXPECT_EQ (allPresets (manager), expected);
+}
+
+// Changes show in the next rescan, also when they come within the same timestamp tick as the
+// listing that the rescan before took: the folder's time is put back to what it was, as a file
+// system with coarse timestamps leaves it. Hidden names like the temporary files of earlier
+// builds are the user's presets.
+TEST (PresetLibraryScan, ARescanPicksUpPresetsAddedRenamedAndRemovedInTheSameTick)
+{
+    const auto folder = freshPresetFolder();
+    writePreset (folder, "User/Lead.zubo");
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+
+    const auto root = folder.getFullPathName().toStdString();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        juce::StringArray expected;
+    };
+
+    const Step steps[] = {
+        { "added", [&] { writeRaw (root + "/User/.Kick_temp2.zubo"); }, { "User/.Kick_temp2", "User/Lead" } },
+        { "renamed", [&] { ::rename ((root + "/User/.Kick_temp2.zubo").c_str(), (root + "/User/.Snare_temp3.zubo").c_str()); },
+          { "User/.Snare_temp3", "User/Lead" } },
+        { "new category", [&] { ::mkdir ((root + "/Drums").c_str(), 0755); writeRaw (root + "/Drums/.Bass_tempface.zubo"); },
+          { "Drums/.Bass_tempface", "User/.Snare_temp3", "User/Lead" } },
+        { "removed", [&] { ::unlink ((root + "/User/.Snare_temp3.zubo").c_str()); }, { "Drums/.Bass_tempface", "User/Lead" } },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+
+        // Listed right after a change, as a save or a step rescans.
+        EXPECT_EQ (::utimensat (AT_FDCWD, (root + "/User").c_str(), nullptr, 0), 0);
+        EXPECT_EQ (::utimensat (AT_FDCWD, root.c_str(), nullptr, 0), 0);
+        manager.rescanAndUpdate();
+
+        struct stat user, top;
+        ASSERT_EQ (::stat ((root + "/User").c_str(), &user), 0);
+        ASSERT_EQ (::stat (root.c_str(), &top), 0);
+
+        step.change();
+
+        const struct timespec userTimes[2] = { user.st_atim, user.st_mtim }, topTimes[2] = { top.st_atim, top.st_mtim };
+        EXPECT_EQ (::utimensat (AT_FDCWD, (root + "/User").c_str(), userTimes, 0), 0);
+        EXPECT_EQ (::utimensat (AT_FDCWD, root.c_str(), topTimes, 0), 0);
+
+        manager.rescanAndUpdate();
+        EXPECT_EQ (allPresets (manager), sorted (step.expected));
+    }
+}
