@@ -83,6 +83,7 @@ bool keepOurCodeLoaded()
 
     return kept;
    #else
+    // Only the Linux builds are made as shared objects with this check so far; nothing is held elsewhere.
     return true;
    #endif
 }
