@@ -82,6 +82,8 @@ int main (int argc, char** argv)
     const bool stalled = std::strcmp (argv[2], "stalled") == 0;
     const int waitMilliseconds = argc > 3 ? std::atoi (argv[3]) : 100;
     const int stallMilliseconds = argc > 4 ? std::atoi (argv[4]) : 0;
+    // A sanitizer's runtime starts a thread of its own with the first thread of the program.
+    std::thread ([] {}).join();
     const int threadsBefore = countThreads();
 
     auto* library = dlopen (fullPath, RTLD_NOW | RTLD_LOCAL);
