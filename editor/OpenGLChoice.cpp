@@ -6,6 +6,11 @@
 #include <system_error>
 #include <thread>
 
+#if JUCE_LINUX
+ #include <dlfcn.h>
+ #include <link.h>
+#endif
+
 #if JUCE_LINUX || JUCE_BSD
  #include "OpenGLChoiceXErrors.h"
 
@@ -49,8 +54,47 @@ bool OpenGLChoice::shouldUseOpenGL (bool serverHasGLX, const juce::String& force
     return ! isSoftwareRenderer (readRenderer());
 }
 
+namespace
+{
+/** Keeps the shared object that holds this code in memory for the rest of the process, so that a
+    thread of ours left running can never return into code the host has unloaded (the plug-in's
+    library, which a host may dlclose while a renderer check still hangs in the driver). True
+    when our code stays: held, or part of the program itself (Standalone, tests), which is never
+    unloaded. Asked once; what holds it is never let go. */
+bool keepOurCodeLoaded()
+{
+   #if JUCE_LINUX
+    static const bool kept = []
+    {
+        Dl_info info {};
+        link_map* ours = nullptr;
+
+        if (dladdr1 (reinterpret_cast<void*> (&keepOurCodeLoaded), &info, reinterpret_cast<void**> (&ours),
+                     RTLD_DL_LINKMAP) == 0
+            || ours == nullptr || ours->l_name == nullptr)
+            return false;
+
+        // The program itself has no name of its own in the loader's list.
+        if (*ours->l_name == '\0')
+            return true;
+
+        return dlopen (ours->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+
+    return kept;
+   #else
+    // Only the Linux builds are made as shared objects with this check so far; nothing is held elsewhere.
+    return true;
+   #endif
+}
+} // namespace
+
 juce::String OpenGLChoice::readRendererWithin (std::chrono::milliseconds limit, std::function<juce::String()> probe)
 {
+    // The probe's thread may outlive this call, and the host may unload the plug-in meanwhile.
+    if (! keepOurCodeLoaded())
+        return {};
+
     // Shared with the probe's thread, which may outlive this call.
     struct Answer
     {

@@ -1,5 +1,6 @@
 // Whether the editor paints through OpenGL: from what the X server offers, the two environment
-// switches and the renderer's name; a renderer check that hangs, and Xlib's one error handler.
+// switches and the renderer's name; a renderer check that hangs, also while the host unloads the
+// plug-in, and Xlib's one error handler.
 #include "OpenGLChoice.h"
 #include "DeadlockWatchdog.h"
 
@@ -13,6 +14,11 @@
 
 #if JUCE_LINUX || JUCE_BSD
  #include "OpenGLChoiceXErrors.h"
+
+ #include <fcntl.h>
+ #include <spawn.h>
+ #include <sys/wait.h>
+ #include <unistd.h>
 #endif
 
 TEST (OpenGLChoice, FollowsTheServerTheSwitchesAndTheRenderer)
@@ -254,5 +260,71 @@ TEST (OpenGLChoiceXErrors, ErrorsOfOtherConnectionsReachTheHandlerInstalledBefor
     setHandler (foundByOtherThread);
     sendError (otherDisplay);
     EXPECT_EQ (errorsSeenBefore.load(), 1) << "an error after the other thread put ours back";
+}
+#endif
+
+#if defined (QUMA_UNLOAD_WHILE_CHECKING_EXE) && defined (QUMA_RENDERER_CHECK_LIBRARY)
+namespace
+{
+/** Runs tests/unload/UnloadWhileChecking.cpp in a process of its own, so that a crash there fails
+    the test, not the test program. Returns how it ended and what it printed. */
+std::pair<juce::String, juce::String> runUnloadWhileChecking (const char* check)
+{
+    int pipeEnds[2];
+
+    if (pipe2 (pipeEnds, O_CLOEXEC) != 0)
+        return { "no pipe", {} };
+
+    const char* arguments[] = { QUMA_UNLOAD_WHILE_CHECKING_EXE, QUMA_RENDERER_CHECK_LIBRARY, check, nullptr };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    const bool started = posix_spawn (&pid, arguments[0], &actions, nullptr, const_cast<char**> (arguments), environ) == 0;
+    posix_spawn_file_actions_destroy (&actions);
+    close (pipeEnds[1]);
+
+    std::string output;
+    char buffer[256];
+
+    for (ssize_t got; started && (got = ::read (pipeEnds[0], buffer, sizeof (buffer))) > 0;)
+        output.append (buffer, (size_t) got);
+
+    close (pipeEnds[0]);
+    int status = 0;
+
+    if (! started || waitpid (pid, &status, 0) != pid)
+        return { "not started", {} };
+
+    const auto ending = WIFSIGNALED (status) ? "killed by signal " + juce::String (WTERMSIG (status))
+                                             : "exit " + juce::String (WEXITSTATUS (status));
+    return { ending, juce::String (output) };
+}
+} // namespace
+
+TEST (OpenGLChoice, AHostUnloadingThePluginWhileTheDriverHangsKeepsRunning)
+{
+    // The check's library is built so that an unload really unmaps it (as a clang build of the
+    // plug-in is). Its driver hangs past the check's limit and answers only after the unload.
+    struct Case
+    {
+        const char* what;
+        const char* check;
+        const char* expectedOutput;
+    };
+
+    const Case cases[] = {
+        // Without a check, the library does go: the run below could catch the fault.
+        { "no check started", "none", "mapped after unload: no\nthreads ended" },
+        { "a check left waiting for the driver", "stalled", "answered in time: no\nmapped after unload: yes\nthreads ended" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto [ending, output] = runUnloadWhileChecking (c.check);
+        EXPECT_EQ (ending, juce::String ("exit 0")) << output;
+        EXPECT_TRUE (output.startsWith (c.expectedOutput)) << output;
+    }
 }
 #endif
