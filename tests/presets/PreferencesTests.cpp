@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -415,6 +416,14 @@ TEST (Preferences, AStartRemovesTheTemporaryFilesOfSavesThatNeverFinished)
     };
 
     const auto exists = [] (const std::string& path) { return ::access (path.c_str(), F_OK) == 0; };
+
+    // Gone before the next test clears the data folder: JUCE's listing of a folder corrupts the
+    // heap on a name that is not UTF-8.
+    const std::shared_ptr<void> removeAtEnd (nullptr, [&cases] (void*)
+    {
+        for (const auto& c : cases)
+            ::unlink (c.path.c_str());
+    });
 
     for (const auto& c : cases)
     {
