@@ -248,6 +248,25 @@ juce::File resolve (const juce::String& path, const juce::File& base)
     return juce::File::isAbsolutePath (path) ? juce::File (path) : base.getChildFile (path);
 }
 
+/** The preset file that a name given to 'preset save' stands for: a relative name lands in the
+    preset library ("Drums/Glue" is the preset "Glue" in the category "Drums"), and the extension
+    is added when it is missing. A name that names no preset ("", "Drums/", "..") or leads out of
+    the library ("../x") is refused, with the reason. */
+juce::File presetFileNamed (const juce::String& name, const PresetManager& presets)
+{
+    const auto lastPart = name.fromLastOccurrenceOf ("/", false, false);
+
+    if (lastPart.isEmpty() || lastPart == "." || lastPart == ".." || lastPart == presets.fileExtension)
+        throw UsageError { "'" + name + "' names no preset: give a name, as in 'Drums/Glue'" };
+
+    const auto file = resolve (name, presets.presetFolder);
+
+    if (! juce::File::isAbsolutePath (name) && ! file.isAChildOf (presets.presetFolder))
+        throw UsageError { "'" + name + "' leads out of the preset folder " + presets.presetFolder.getFullPathName() };
+
+    return presets.presetFileFor (file);
+}
+
 int commandPreset (HostStandIn& host, juce::StringArray args)
 {
     auto& presets = *getQuma (host).presetManager;
@@ -279,9 +298,7 @@ int commandPreset (HostStandIn& host, juce::StringArray args)
     if (args.isEmpty() || args[0].startsWith ("--"))
         throw UsageError { "preset save needs a FILE" };
 
-    // A relative name lands in the preset library ("Drums/Glue" is the preset "Glue" in the
-    // category "Drums"); the extension is added when it is missing.
-    const auto file = presets.presetFileFor (resolve (args[0], presets.presetFolder));
+    const auto file = presetFileNamed (args[0], presets);
 
     for (int i = 1; i < args.size(); ++i)
     {

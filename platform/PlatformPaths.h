@@ -9,7 +9,9 @@ namespace PlatformPaths
         On macOS this is "/Library/Application Support", the shared folder of all users. On other
         systems it maps to the folder where a normal user keeps application data
         ($XDG_DATA_HOME, else ~/.local/share), so that the plug-in can write its settings and
-        presets without special rights, and tests can point it at a temporary folder.
+        presets without special rights, and tests can point it at a temporary folder. As the XDG
+        rules say, an empty or relative XDG_DATA_HOME or HOME counts as unset: the home folder
+        is then the one that the password database gives the user.
     */
     juce::File getApplicationSupportFolder();
 

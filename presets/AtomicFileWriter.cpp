@@ -1,8 +1,12 @@
 #include "AtomicFileWriter.h"
 
 #include <cerrno>
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <ctime>
+#include <random>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +14,11 @@
 
 namespace
 {
-const juce::String temporaryMarker ("_temp");
+// As many links as the system follows in one path before it gives up (ELOOP).
+constexpr int maxLinks = 40;
+
+// A save takes milliseconds; a temporary file left alone this long belongs to no save.
+constexpr std::time_t staleAfterSeconds = 10 * 60;
 
 juce::String describeError (int error)
 {
@@ -23,26 +31,45 @@ juce::String describeError (int error)
         case EDQUOT: return "the disk quota is used up";
         case EFBIG:  return "the file is too large for the disk";
         case EIO:    return "the disk reported an error";
+        case ELOOP:  return "its symbolic links lead in a circle";
         default:     return juce::String (std::strerror (error)).toLowerCase();
     }
 }
 
 juce::Result failure (int error) { return juce::Result::fail (describeError (error)); }
 
-/** A name in the folder of the target that no other file has yet: the same form that
-    juce::TemporaryFile gives hidden temporary files. */
-juce::File temporaryFileFor (const juce::File& target)
+/** A name that no other file in the folder is likely to have. Each thread draws from an engine
+    of its own, seeded afresh in a forked process, so that parent and child never draw the same
+    names. */
+std::string temporaryName()
 {
-    return target.getSiblingFile ("." + target.getFileNameWithoutExtension() + temporaryMarker
-                                  + juce::String::toHexString (juce::Random::getSystemRandom().nextInt())
-                                  + target.getFileExtension());
+    struct Source
+    {
+        pid_t process = -1;
+        std::mt19937_64 engine;
+    };
+
+    thread_local Source source;
+
+    if (source.process != ::getpid())
+    {
+        std::random_device device;
+        source.engine.seed (((std::uint64_t) device() << 32) ^ device() ^ (std::uint64_t) ::getpid());
+        source.process = ::getpid();
+    }
+
+    char name[AtomicFileWriter::temporaryNameLength + 1];
+    std::snprintf (name, sizeof (name), ".%s%012" PRIx64, AtomicFileWriter::temporaryPrefix,
+                   (std::uint64_t) (source.engine() & 0xffffffffffffull));
+    return name;
 }
 
-bool writeAll (int fd, const char* data, size_t size)
+/** Writes all the bytes at the offset; false (with errno set) when the system refuses. */
+bool writeAt (int fd, const char* data, size_t size, off_t offset = 0)
 {
     while (size > 0)
     {
-        const auto written = ::write (fd, data, size);
+        const auto written = ::pwrite (fd, data, size, offset);
 
         if (written < 0)
         {
@@ -54,6 +81,7 @@ bool writeAll (int fd, const char* data, size_t size)
 
         data += written;
         size -= (size_t) written;
+        offset += written;
     }
 
     return true;
@@ -70,46 +98,148 @@ bool flushToDisk (int fd)
     return ::fsync (fd) == 0;
 }
 
-/** Makes the rename itself last through a power cut. */
-void flushFolder (const juce::File& folder)
+/** Closes the descriptor when it goes. */
+struct Descriptor
 {
-    const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    explicit Descriptor (int d) : fd (d) {}
+    ~Descriptor() { if (fd >= 0) ::close (fd); }
+    Descriptor (const Descriptor&) = delete;
+    Descriptor& operator= (const Descriptor&) = delete;
 
-    if (fd >= 0)
+    const int fd;
+};
+
+/** Follows the chain of links from the path; 0, or ELOOP when it does not end. */
+int followChain (std::string path, std::string& end)
+{
+    for (int links = 0; links <= maxLinks; ++links)
     {
-        ::fsync (fd);
-        ::close (fd);
+        struct stat info;
+
+        // A path that does not exist (or cannot be looked at) ends the chain: the writer makes
+        // that file, or says why it cannot.
+        if (::lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+        {
+            end = std::move (path);
+            return 0;
+        }
+
+        std::vector<char> target ((size_t) juce::jmax ((off_t) 256, info.st_size + 1));
+        ssize_t length;
+
+        while ((length = ::readlink (path.c_str(), target.data(), target.size())) >= (ssize_t) target.size())
+            target.resize (target.size() * 2);
+
+        if (length <= 0)
+        {
+            end = std::move (path);
+            return 0;
+        }
+
+        const std::string next (target.data(), (size_t) length);
+
+        // A relative target is read from the link's own folder.
+        if (next.front() == '/')
+            path = next;
+        else
+            path = path.substr (0, path.rfind ('/') + 1) + next;
     }
+
+    return ELOOP;
+}
+
+/** Splits a path into its folder and its name ("/a/b" gives "/a" and "b"). */
+std::pair<std::string, std::string> splitPath (const std::string& path)
+{
+    const auto slash = path.rfind ('/');
+
+    if (slash == std::string::npos)
+        return { ".", path };
+
+    return { slash == 0 ? "/" : path.substr (0, slash), path.substr (slash + 1) };
+}
+
+/** Writes the file in place, for a file that may be written in a folder where no new file can
+    be made. When that fails part way, the old bytes are put back. */
+juce::Result writeInPlace (const std::string& path, const char* data, size_t size)
+{
+    const Descriptor file (::open (path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+
+    if (file.fd < 0 || ::fstat (file.fd, &info) != 0)
+        return failure (errno);
+
+    if (! S_ISREG (info.st_mode))
+        return juce::Result::fail ("it is not a regular file");
+
+    std::vector<char> old ((size_t) info.st_size);
+
+    for (size_t done = 0; done < old.size();)
+    {
+        const auto got = ::pread (file.fd, old.data() + done, old.size() - done, (off_t) done);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got < 0)
+            return failure (errno);
+
+        if (got == 0)
+        {
+            old.resize (done);
+            break;
+        }
+
+        done += (size_t) got;
+    }
+
+    if (writeAt (file.fd, data, size) && ::ftruncate (file.fd, (off_t) size) == 0 && flushToDisk (file.fd))
+        return juce::Result::ok();
+
+    const auto error = errno;
+    const bool restored = writeAt (file.fd, old.data(), old.size()) && ::ftruncate (file.fd, (off_t) old.size()) == 0
+                          && flushToDisk (file.fd);
+
+    return juce::Result::fail (describeError (error) + (restored ? "; it was written in place and its old content was put back"
+                                                                 : "; it was written in place and its old content could not be put back"));
 }
 } // namespace
 
 juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, size_t size)
 {
-    const auto target = followLinks (file);
-    const auto folder = target.getParentDirectory();
-    const auto targetPath = target.getFullPathName().toStdString();
+    std::string target;
 
-    if (target.isDirectory())
+    if (const auto error = followChain (file.getFullPathName().toStdString(), target))
+        return failure (error);
+
+    const auto [folderPath, name] = splitPath (target);
+    struct stat old;
+    const bool replacing = ::stat (target.c_str(), &old) == 0;
+
+    if (replacing && S_ISDIR (old.st_mode))
         return juce::Result::fail ("a folder of that name is in the way");
 
-    if (! folder.isDirectory())
+    const Descriptor folder (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+
+    if (folder.fd < 0)
         return juce::Result::fail ("its folder does not exist");
 
     // Renaming over a file needs only the folder's rights: ask about the file itself (with the
     // rights this process acts with).
-    struct stat old {};
-    const bool replacing = ::stat (targetPath.c_str(), &old) == 0;
-
-    if (replacing && ::faccessat (AT_FDCWD, targetPath.c_str(), W_OK, AT_EACCESS) != 0)
+    if (replacing && ::faccessat (AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         return failure (errno);
 
-    juce::File temporary;
+    std::string temporary;
     int fd = -1;
 
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
-        temporary = temporaryFileFor (target);
-        fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        temporary = temporaryName();
+        fd = ::openat (folder.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+
+        // A file that may be written in a folder that takes no new file is written in place.
+        if (fd < 0 && replacing && (errno == EACCES || errno == EROFS))
+            return writeInPlace (target, static_cast<const char*> (data), size);
 
         if (fd < 0 && errno != EEXIST)
             return failure (errno);
@@ -123,7 +253,7 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
     if (replacing && ::fchmod (fd, old.st_mode & 07777) != 0)
         error = errno;
 
-    if (error == 0 && ! writeAll (fd, static_cast<const char*> (data), size))
+    if (error == 0 && ! writeAt (fd, static_cast<const char*> (data), size))
         error = errno;
 
     if (error == 0 && ! flushToDisk (fd))
@@ -132,46 +262,43 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
     if (::close (fd) != 0 && error == 0)
         error = errno;
 
-    if (error == 0 && ::rename (temporary.getFullPathName().toRawUTF8(), targetPath.c_str()) != 0)
+    if (error == 0 && ::renameat (folder.fd, temporary.c_str(), folder.fd, name.c_str()) != 0)
         error = errno;
 
     if (error != 0)
     {
-        ::unlink (temporary.getFullPathName().toRawUTF8());
+        ::unlinkat (folder.fd, temporary.c_str(), 0);
         return failure (error);
     }
 
-    flushFolder (folder);
+    // Makes the rename itself last through a power cut.
+    ::fsync (folder.fd);
     return juce::Result::ok();
 }
 
-juce::File AtomicFileWriter::followLinks (const juce::File& file)
+std::string AtomicFileWriter::endOfLinks (const juce::File& file)
 {
-    std::error_code error;
-    const auto resolved = std::filesystem::canonical (file.getFullPathName().toStdString(), error);
-    return error ? file : juce::File (juce::String::fromUTF8 (resolved.c_str()));
+    std::string end;
+    return followChain (file.getFullPathName().toStdString(), end) == 0 ? end : std::string();
 }
 
-bool AtomicFileWriter::isTemporaryFileOf (const juce::File& file, const juce::File& target)
+bool AtomicFileWriter::removeIfStale (int folderDescriptor, const char* name)
 {
-    const auto name = file.getFileName();
-    const auto prefix = "." + target.getFileNameWithoutExtension() + temporaryMarker;
-    const auto suffix = target.getFileExtension();
+    struct stat info;
 
-    if (name.length() <= prefix.length() + suffix.length() || ! name.startsWith (prefix) || ! name.endsWith (suffix))
-        return false;
-
-    return name.substring (prefix.length(), name.length() - suffix.length()).containsOnly ("0123456789abcdef_");
+    // The entry itself: a link of that name is left alone, and so is what it leads to.
+    return isTemporaryName (name)
+        && ::fstatat (folderDescriptor, name, &info, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG (info.st_mode)
+        && info.st_mtime < std::time (nullptr) - staleAfterSeconds
+        && ::unlinkat (folderDescriptor, name, 0) == 0;
 }
 
 bool AtomicFileWriter::removeIfStale (const juce::File& temporaryFile)
 {
-    const auto cutOff = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (10);
-    std::error_code error;
-
-    return std::filesystem::symlink_status (temporaryFile.getFullPathName().toStdString(), error).type() == std::filesystem::file_type::regular
-        && temporaryFile.getLastModificationTime() < cutOff
-        && temporaryFile.deleteFile();
+    const auto [folderPath, name] = splitPath (temporaryFile.getFullPathName().toStdString());
+    const Descriptor folder (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.fd >= 0 && removeIfStale (folder.fd, name.c_str());
 }
 
 bool AtomicFileWriter::isTemporaryName (const char* fileName) noexcept
@@ -193,12 +320,5 @@ bool AtomicFileWriter::isTemporaryName (const char* fileName) noexcept
 
 bool AtomicFileWriter::isTemporaryLeftover (const juce::File& file)
 {
-    const auto name = file.getFileNameWithoutExtension();
-    const auto marker = name.lastIndexOf (temporaryMarker);
-
-    if (! name.startsWithChar ('.') || marker < 1)
-        return false;
-
-    const auto hex = name.substring (marker + temporaryMarker.length());
-    return hex.isNotEmpty() && hex.containsOnly ("0123456789abcdefABCDEF");
+    return isTemporaryName (file.getFileName().toRawUTF8());
 }

@@ -2,14 +2,21 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 /**
     Replaces a file's content in one step, so that a reader, a crash or a full disk can only
     ever meet the old content or the new one, never a mix, a part or nothing.
 
-    The new bytes go into a hidden file beside the target (".<name>_temp<hex><extension>"),
-    which is flushed to the disk and then renamed over the target. A target that is a symbolic
-    link is saved through it: the file it leads to gets the new content and the link stays a
-    link. The new file keeps the target's access rights.
+    The new bytes go into a hidden file beside the target (".qtmp-" and 12 hex digits), which is
+    flushed to the disk and then renamed over the target. A target that is a symbolic link is
+    saved through it, also when the file it leads to does not exist yet: the file at the end of
+    the links gets the new content and every link stays a link. The new file keeps the target's
+    access rights.
+
+    A file that the user may write in a folder where no new file can be made (a shared folder
+    of an installer, a read-only mount holding a writable file) is written in place instead:
+    not in one step, but with its old bytes put back when the write fails.
 */
 struct AtomicFileWriter
 {
@@ -19,27 +26,30 @@ struct AtomicFileWriter
     static juce::Result write (const juce::File& file, const void* data, size_t size);
 
     /** The form of every temporary file name: "." + temporaryPrefix + 12 lowercase hex digits.
-        It has no extension, so no preset or settings file can be named like it. */
+        It has no extension, so no preset or settings file can be named like it, and it is short,
+        so that any name the file system takes can be saved. */
     static constexpr const char* temporaryPrefix = "qtmp-";
     static constexpr size_t temporaryNameLength = 18;
 
     /** True for a name of exactly the temporary form (a bare name, no folder). */
     static bool isTemporaryName (const char* fileName) noexcept;
 
-    /** True for a temporary file that write() left behind when it was cut short. */
+    /** True for a file whose name has exactly the temporary form. */
     static bool isTemporaryLeftover (const juce::File& file);
 
-    /** True for a temporary file that write() makes for the target (the file at the end of its
-        links): "." + its name + "_temp" + hex digits + its extension. */
-    static bool isTemporaryFileOf (const juce::File& file, const juce::File& target);
-
-    /** Removes a temporary file that a save cut short (a crash, a kill) left behind: one that is
-        a regular file and has not been touched for ten minutes. A save takes milliseconds; should
-        one ever still be busy with so old a file, its rename then fails and says so, and the
-        file it was saving stays as it was. True when the file was removed. */
+    /** Removes a temporary file that a save cut short (a crash, a kill) left behind: one whose
+        name has exactly the temporary form, that is a regular file itself (never a link, nor what
+        a link leads to) and has not been touched for ten minutes. A save takes milliseconds;
+        should one ever still be busy with so old a file, its rename then fails and says so, and
+        the file it was saving stays as it was. True when the file was removed. */
     static bool removeIfStale (const juce::File& temporaryFile);
 
-    /** The file at the end of any chain of symbolic links, or the file itself: the one that
-        write() replaces, and beside which it writes. */
-    static juce::File followLinks (const juce::File& file);
+    /** The same for the entry of that name in the open folder. */
+    static bool removeIfStale (int folderDescriptor, const char* name);
+
+    /** The path (as the file system's bytes) of the file at the end of any chain of symbolic
+        links, or of the file itself; the end need not exist. It is the file that write()
+        replaces, and beside which it writes. Empty when the chain does not end (a loop, or more
+        links than the system follows). */
+    static std::string endOfLinks (const juce::File& file);
 };

@@ -1,9 +1,14 @@
 #include "Preferences.h"
 #include "AtomicFileWriter.h"
 
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <limits>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -270,10 +275,16 @@ private:
     bool ok = true;
 };
 
-std::filesystem::path pathOf (const juce::File& file)
+/** Closes the descriptor when it goes. */
+struct OpenDescriptor
 {
-    return file.getFullPathName().toStdString();
-}
+    explicit OpenDescriptor (int d) : fd (d) {}
+    ~OpenDescriptor() { if (fd >= 0) ::close (fd); }
+    OpenDescriptor (const OpenDescriptor&) = delete;
+    OpenDescriptor& operator= (const OpenDescriptor&) = delete;
+
+    const int fd;
+};
 } // namespace
 
 Preferences::Preferences (const juce::File& file)
@@ -292,56 +303,105 @@ Preferences::~Preferences()
 
 void Preferences::removeStaleTemporaryFiles()
 {
-    // Saves write their temporary files beside the file at the end of the links.
-    const auto target = AtomicFileWriter::followLinks (settingsFile);
+    // Saves write their temporary files beside the file at the end of the links, and only
+    // there. The names are looked at as the file system's bytes: a name beside the settings that
+    // is not UTF-8 is passed over like any other that is not ours.
+    const auto target = AtomicFileWriter::endOfLinks (settingsFile);
+    const auto slash = target.rfind ('/');
 
-    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*", juce::File::findFiles))
-        if (AtomicFileWriter::isTemporaryFileOf (entry.getFile(), target))
-            AtomicFileWriter::removeIfStale (entry.getFile());
+    if (slash == std::string::npos)
+        return;
+
+    const auto folderPath = slash == 0 ? std::string ("/") : target.substr (0, slash);
+    auto* dir = ::opendir (folderPath.c_str());
+
+    if (dir == nullptr)
+        return;
+
+    const std::unique_ptr<DIR, int (*) (DIR*)> closer (dir, ::closedir);
+
+    while (auto* entry = ::readdir (dir))
+        if (AtomicFileWriter::isTemporaryName (entry->d_name))
+            AtomicFileWriter::removeIfStale (::dirfd (dir), entry->d_name);
 }
 
 void Preferences::loadFromDisk()
 {
-    if (settingsFile.existsAsFile())
+    // Opened without waiting (a reader of a FIFO waits for a writer for ever), then checked
+    // through the open descriptor, so that nothing can take the file's place in between.
+    const OpenDescriptor file (::open (settingsFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+
+    if (file.fd < 0 && errno == ENOENT)
     {
-        // Until it has been read: a file we cannot read may still hold what the user saved.
-        unreadableFile = true;
-
-        // Only a regular file is opened: a reader of a FIFO waits for a writer for ever.
-        std::error_code error;
-
-        if (! std::filesystem::is_regular_file (pathOf (settingsFile), error))
-            return;
-
-        juce::MemoryBlock data;
-
-        {
-            juce::FileInputStream in (settingsFile);
-
-            if (! in.openedOk())
-                return;
-
-            in.readIntoMemoryBlock (data, maxSettingsFileSize + 1);
-        }
-
-        if ((juce::int64) data.getSize() > maxSettingsFileSize)
-            return;
-
-        auto loaded = TreeReader (data.getData(), data.getSize()).readTree();
-
-        if (loaded.isValid() && loaded.hasType (treeType))
-        {
-            const juce::ScopedWriteLock sl (lock);
-            tree = loaded;
-            unreadableFile = false;
-        }
+        // No file yet: the first run. (The file comes into being with its content, in one step.)
+        if (settingsFile.getParentDirectory().createDirectory())
+            writeFile();
 
         return;
     }
 
-    // No file yet (or a folder of that name, which create() leaves alone and saveToDisk skips).
-    if (settingsFile.create().wasOk())
-        saveToDisk();
+    // Until it has been read: a file we cannot read may still hold what the user saved.
+    unreadableFile = true;
+
+    if (file.fd < 0 || ::fstat (file.fd, &info) != 0)
+        return;
+
+    // A folder of that name stays, and saves say why they cannot replace it.
+    if (S_ISDIR (info.st_mode))
+    {
+        unreadableFile = false;
+        return;
+    }
+
+    // Nor is a FIFO or a device read, nor a file far larger than any settings.
+    if (! S_ISREG (info.st_mode) || info.st_size > maxSettingsFileSize)
+        return;
+
+    juce::MemoryBlock data;
+
+    {
+        juce::MemoryOutputStream out (data, false);
+        char buffer[16384];
+
+        for (;;)
+        {
+            const auto got = ::read (file.fd, buffer, sizeof (buffer));
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got < 0)
+                return;
+
+            if (got == 0)
+                break;
+
+            // The file may have grown since it was looked at.
+            if ((juce::int64) (out.getDataSize() + (size_t) got) > maxSettingsFileSize)
+                return;
+
+            out.write (buffer, (size_t) got);
+        }
+    }
+
+    // An empty file holds nothing to keep (a writer killed between making it and filling it):
+    // it is treated as no file at all.
+    if (data.isEmpty())
+    {
+        unreadableFile = false;
+        writeFile();
+        return;
+    }
+
+    auto loaded = TreeReader (data.getData(), data.getSize()).readTree();
+
+    if (loaded.isValid() && loaded.hasType (treeType))
+    {
+        const juce::ScopedWriteLock sl (lock);
+        tree = loaded;
+        unreadableFile = false;
+    }
 }
 
 juce::Result Preferences::saveToDisk()
@@ -350,6 +410,11 @@ juce::Result Preferences::saveToDisk()
     if (! settingsFile.exists())
         return juce::Result::fail ("the file does not exist");
 
+    return writeFile();
+}
+
+juce::Result Preferences::writeFile()
+{
     juce::MemoryOutputStream content;
 
     {

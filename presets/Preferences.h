@@ -20,14 +20,16 @@ class Preferences : private juce::ValueTree::Listener
 {
 public:
     /** Reads the given settings file, or creates it (with its folders) when it is missing.
-        First removes what saves that never finished (a crash, a kill) left beside it. */
+        First removes what saves that never finished (a crash, a kill) left beside it: the
+        writer's old temporary files in the folder it writes into, nothing else. */
     explicit Preferences (const juce::File& settingsFile);
     ~Preferences() override;
 
     /** Replaces `tree` by the file's tree when the file holds a "preferences" tree; creates the
-        file, holding the current tree, when there is no file yet. Anything else in the file, or
-        a file that is not a regular one (a FIFO), is ignored and left as it is until the next
-        save. */
+        file, holding the current tree, when there is no file yet or an empty one (which holds
+        nothing to keep). Anything else in the file, or a file that is not a regular one (a
+        FIFO), is ignored and left as it is until the next save; such a file is never waited
+        for. */
     void loadFromDisk();
 
     /** Writes `tree` into the settings file, replacing its previous content in one step (the
@@ -70,6 +72,7 @@ public:
 private:
     void removeStaleTemporaryFiles();
     void saveChange();
+    juce::Result writeFile();
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;

@@ -296,3 +296,37 @@ TEST_F (HostCommandLineTest, DottedNamesStayTwoPresets)
     EXPECT_TRUE (r.output.contains ("User\tVocals v1.3\t")) << r.output;
     EXPECT_FALSE (user.getChildFile ("Vocals v1.zubo").exists());
 }
+
+// A name that names no preset (nothing, a folder, "." or "..", only the extension) or leads out
+// of the preset folder is refused with the reason, and nothing is written anywhere.
+TEST_F (HostCommandLineTest, APresetNameThatNamesNothingOrLeavesTheLibraryIsRefused)
+{
+    const struct
+    {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        { "", "names no preset" },
+        { ".", "names no preset" },
+        { "..", "names no preset" },
+        { "Drums/", "names no preset" },
+        { "Drums/..", "names no preset" },
+        { "User/.zubo", "names no preset" },
+        { "../x", "leads out of the preset folder" },
+        { "Drums/../../x", "leads out of the preset folder" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("'" + juce::String (c.name) + "'");
+        TestSupport::clearDataFolder();
+
+        // Through a shell: juce::ChildProcess passes no empty argument.
+        const auto r = runHost ({}, { "bash", "-c", "exec \"$0\" preset save '" + juce::String (c.name) + "' --set attackId=99" });
+
+        EXPECT_EQ (r.exitCode, 1) << r.output;
+        EXPECT_TRUE (r.output.contains (c.reason)) << r.output;
+        EXPECT_FALSE (r.output.contains ("saved preset")) << r.output;
+        EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, true, "*.zubo"), juce::Array<juce::File>());
+    }
+}

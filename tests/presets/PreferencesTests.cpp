@@ -4,7 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -70,22 +78,33 @@ juce::MemoryBlock text (const char* zeroTerminated)
 }
 } // namespace
 
+// The first run, or a start after one that was killed between making the settings file and
+// filling it: an empty file holds nothing to keep.
 TEST (Preferences, FirstRunCreatesTheFoldersAndAFileWithAnEmptyTree)
 {
-    const auto file = freshSettingsFile();
-    ASSERT_FALSE (file.getParentDirectory().exists());
+    for (const bool emptyFile : { false, true })
+    {
+        SCOPED_TRACE (emptyFile ? "an empty file" : "no file");
+        const auto file = freshSettingsFile();
+        ASSERT_FALSE (file.getParentDirectory().exists());
 
-    Preferences preferences (file);
+        if (emptyFile)
+        {
+            ASSERT_TRUE (file.create().wasOk());
+        }
 
-    ASSERT_TRUE (file.existsAsFile());
-    const auto stored = treeInFile (file);
-    EXPECT_TRUE (stored.hasType ("preferences"));
-    EXPECT_EQ (stored.getNumChildren(), 0);
-    EXPECT_EQ (stored.getNumProperties(), 0);
-    EXPECT_TRUE (preferences.tree.isEquivalentTo (stored));
+        Preferences preferences (file);
 
-    preferences.tree.appendChild (storedState (0.25f), nullptr);
-    EXPECT_TRUE (treeInFile (file).isEquivalentTo (preferences.tree));
+        ASSERT_TRUE (file.existsAsFile());
+        const auto stored = treeInFile (file);
+        EXPECT_TRUE (stored.hasType ("preferences"));
+        EXPECT_EQ (stored.getNumChildren(), 0);
+        EXPECT_EQ (stored.getNumProperties(), 0);
+        EXPECT_TRUE (preferences.tree.isEquivalentTo (stored));
+
+        preferences.tree.appendChild (storedState (0.25f), nullptr);
+        EXPECT_TRUE (treeInFile (file).isEquivalentTo (preferences.tree));
+    }
 }
 
 // A settings file as version 1.2.0 writes it: the stored default state with its 17 parameters,
@@ -175,7 +194,6 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
         const char* what;
         juce::MemoryBlock content;
     } cases[] = {
-        { "empty file", {} },
         { "text", text ("this is not a settings file") },
         { "tree of another type", bytesOf (foreign) },
         { "truncated tree", juce::MemoryBlock (validBytes.getData(), validBytes.getSize() / 2) },
@@ -195,15 +213,14 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
         SCOPED_TRACE (c.what);
         const auto file = freshSettingsFile();
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        // (replaceWithData deletes the file when there is nothing to write.)
-        ASSERT_TRUE (c.content.isEmpty() ? file.create().wasOk() : file.replaceWithData (c.content.getData(), c.content.getSize()));
+        ASSERT_TRUE (file.replaceWithData (c.content.getData(), c.content.getSize()));
 
         Preferences preferences (file);
 
         EXPECT_TRUE (preferences.tree.hasType ("preferences"));
         EXPECT_EQ (preferences.tree.getNumChildren(), 0);
         EXPECT_EQ (preferences.tree.getNumProperties(), 0);
-        EXPECT_EQ (contentOf (file).toBase64Encoding(), c.content.toBase64Encoding()); // (empty blocks hold no data pointer)
+        EXPECT_EQ (contentOf (file), c.content);
 
         preferences.tree.appendChild (storedState (0.9f), nullptr);
         EXPECT_EQ (contentOf (file), bytesOf (preferences.tree));
@@ -360,10 +377,11 @@ TEST (Preferences, ASettingsFileThatIsALinkIsSavedThroughIt)
     }
 }
 
-// Saves that never finished (a crash, a kill) leave hidden temporary files beside the settings
-// file, or beside the file its link leads to. A start removes those that nobody has touched for
-// long, and leaves alone one that a save in another instance is writing right now, and every
-// file that a save does not make.
+// Saves that never finished (a crash, a kill) leave hidden temporary files beside the file at
+// the end of the settings file's links. A start removes those that nobody has touched for long,
+// and leaves alone one that a save in another instance is writing right now, every file that a
+// save does not make (a user's look-alike copies, links, folders, names that are not UTF-8),
+// and temporary files in any other folder.
 TEST (Preferences, AStartRemovesTheTemporaryFilesOfSavesThatNeverFinished)
 {
     const auto file = freshSettingsFile();
@@ -380,37 +398,58 @@ TEST (Preferences, AStartRemovesTheTemporaryFilesOfSavesThatNeverFinished)
 
     const struct
     {
-        juce::File file;
+        std::string path;
         bool old;
         bool removed;
     } cases[] = {
-        { dotFiles.getChildFile (".current_temp1a2b3c4d.pref"), true, true },
-        { dotFiles.getChildFile (".current_temp7f_2.pref"), true, true },
-        { dotFiles.getChildFile (".current_temp5e6f.pref"), false, false }, // being written (below)
-        { dotFiles.getChildFile (".current_template.pref"), true, false },
-        { dotFiles.getChildFile ("current_temp1a2b.pref"), true, false },
-        { dotFiles.getChildFile (".current_temp1a2b.bak"), true, false },
-        { dotFiles.getChildFile (".other_temp1a2b.pref"), true, false },
+        { dotFiles.getChildFile (".qtmp-0123456789ab").getFullPathName().toStdString(), true, true },
+        { dotFiles.getChildFile (".qtmp-a1b2c3d4e5f6").getFullPathName().toStdString(), false, false }, // being written (below)
+        { dotFiles.getChildFile (".current_temp1a2b3c4d.pref").getFullPathName().toStdString(), true, false },
+        { dotFiles.getChildFile (".current_temp2.pref").getFullPathName().toStdString(), true, false },
+        { dotFiles.getChildFile (".qtmp-0123456789AB").getFullPathName().toStdString(), true, false },
+        { dotFiles.getChildFile (".qtmp-0123456789abc").getFullPathName().toStdString(), true, false },
+        { dotFiles.getChildFile (".qtmp-0123456789ab.pref").getFullPathName().toStdString(), true, false },
+        { folder.getChildFile (".settings_temp2.pref").getFullPathName().toStdString(), true, false },
+        { folder.getChildFile (".qtmp-00000000000a").getFullPathName().toStdString(), true, false }, // beside the link only
+        { dotFiles.getFullPathName().toStdString() + "/D\xe9j\xe0 Vu.pref", true, false },
+        { dotFiles.getFullPathName().toStdString() + "/" + std::string (60, '\x80'), true, false },
     };
+
+    const auto exists = [] (const std::string& path) { return ::access (path.c_str(), F_OK) == 0; };
+
+    // Gone before the next test clears the data folder: JUCE's listing of a folder corrupts the
+    // heap on a name that is not UTF-8.
+    const std::shared_ptr<void> removeAtEnd (nullptr, [&cases] (void*)
+    {
+        for (const auto& c : cases)
+            ::unlink (c.path.c_str());
+    });
 
     for (const auto& c : cases)
     {
-        ASSERT_TRUE (c.file.replaceWithText ("x"));
+        const auto fd = ::open (c.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0) << c.path;
+        ASSERT_EQ (::write (fd, "x", 1), 1);
+        ::close (fd);
 
         if (c.old)
         {
-            ASSERT_TRUE (c.file.setLastModificationTime (anHourAgo));
+            const timespec times[2] = { { anHourAgo.toMilliseconds() / 1000, 0 }, { anHourAgo.toMilliseconds() / 1000, 0 } };
+            ASSERT_EQ (::utimensat (AT_FDCWD, c.path.c_str(), times, 0), 0);
         }
     }
 
-    // An old folder and an old link that carry a temporary file's name are not ours either.
-    const auto oldFolder = dotFiles.getChildFile (".current_temp99.pref");
-    const auto oldLink = dotFiles.getChildFile (".current_temp98.pref");
+    // An old folder and an old link that carry a temporary file's name are not ours either, nor
+    // is the old file that the link leads to.
+    const auto oldFolder = dotFiles.getChildFile (".qtmp-99999999999f");
+    const auto oldLink = dotFiles.getChildFile (".qtmp-98989898989f");
+    const auto ledTo = folder.getChildFile (".qtmp-97979797979f");
     ASSERT_TRUE (oldFolder.createDirectory() && oldFolder.setLastModificationTime (anHourAgo));
-    ASSERT_TRUE (cases[6].file.createSymbolicLink (oldLink, false));
+    ASSERT_TRUE (ledTo.replaceWithText ("x") && ledTo.setLastModificationTime (anHourAgo));
+    ASSERT_TRUE (ledTo.createSymbolicLink (oldLink, false));
 
     {
-        juce::FileOutputStream writing (cases[2].file);
+        juce::FileOutputStream writing (juce::File (cases[1].path));
         writing << "more";
 
         Preferences preferences (file);
@@ -421,10 +460,78 @@ TEST (Preferences, AStartRemovesTheTemporaryFilesOfSavesThatNeverFinished)
     }
 
     for (const auto& c : cases)
-        EXPECT_NE (c.file.existsAsFile(), c.removed) << c.file.getFileName();
+        EXPECT_NE (exists (c.path), c.removed) << c.path;
 
-    EXPECT_EQ (cases[2].file.loadFileAsString(), "xmore and the rest");
+    EXPECT_EQ (juce::File (cases[1].path).loadFileAsString(), "xmore and the rest");
     EXPECT_TRUE (oldFolder.isDirectory());
     EXPECT_TRUE (oldLink.isSymbolicLink());
+    EXPECT_TRUE (ledTo.existsAsFile());
     EXPECT_TRUE (file.isSymbolicLink());
+}
+
+// The settings file is opened without waiting and then checked through the open file: a FIFO
+// that takes its place at any moment (here one swapped in and out as fast as the system allows
+// while instances start) never makes a start wait for a writer. A start that does wait is found
+// by its lack of progress and let go by writing to the FIFO.
+TEST (Preferences, ASettingsFileSwappedForAFifoNeverMakesAStartWait)
+{
+    const auto file = freshSettingsFile();
+    const auto folder = file.getParentDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto path = [] (const juce::File& f) { return f.getFullPathName().toStdString(); };
+    const auto fifo = path (folder.getChildFile ("fifo"));
+    const auto regular = path (folder.getChildFile ("regular"));
+    const auto swap = path (folder.getChildFile ("swap"));
+    ASSERT_EQ (::mkfifo (fifo.c_str(), 0644), 0);
+
+    juce::ValueTree stored ("preferences");
+    stored.appendChild (storedState (0.5f), nullptr);
+    ASSERT_TRUE (juce::File (regular).replaceWithData (bytesOf (stored).getData(), bytesOf (stored).getSize()));
+
+    constexpr int starts = 5000;
+    std::atomic<int> started { 0 }, waited { 0 };
+    std::atomic<bool> done { false };
+
+    std::thread instances ([&]
+    {
+        for (int i = 0; i < starts && waited == 0; ++i)
+        {
+            Preferences preferences (file);
+            ++started;
+        }
+
+        done = true;
+    });
+
+    auto lastStarted = started.load();
+    auto lastProgress = std::chrono::steady_clock::now();
+
+    for (bool toFifo = true; ! done; toFifo = ! toFifo)
+    {
+        ::link (toFifo ? fifo.c_str() : regular.c_str(), swap.c_str());
+        ::rename (swap.c_str(), path (file).c_str());
+
+        const auto now = std::chrono::steady_clock::now();
+
+        if (started != lastStarted)
+        {
+            lastStarted = started;
+            lastProgress = now;
+        }
+        else if (now - lastProgress > std::chrono::seconds (5))
+        {
+            if (const auto writer = ::open (fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); writer >= 0)
+            {
+                ++waited;
+                ::close (writer);
+            }
+
+            lastProgress = now;
+        }
+    }
+
+    instances.join();
+    EXPECT_EQ (waited.load(), 0) << "a start waited for a writer of the FIFO after " << started.load() << " starts";
+    EXPECT_EQ (started.load(), starts);
 }

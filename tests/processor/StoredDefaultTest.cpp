@@ -78,7 +78,7 @@ juce::String describe (std::optional<float> attackMs)
 
 juce::Array<juce::File> temporaryFilesBesideTheSettings()
 {
-    return PlatformPaths::getSettingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, ".settings_temp*");
+    return PlatformPaths::getSettingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, ".qtmp-*");
 }
 
 /** Another instance in a process of its own (tests/support/SaveDefaultsLoop.cpp) that saves the
@@ -370,9 +370,10 @@ TEST_F (StoredDefaultTest, ASaveThatCannotWriteKeepsTheFileAndSaysWhy)
 }
 
 // A settings file that is there but cannot be read may still hold what the user saved (cut short
-// by a writer that does not replace it in one step, or not yet written by one that creates it
-// first): a new instance starts from its own state then, but does not store it over the file. A
-// save as default that the user asks for replaces the file.
+// by a writer that does not replace it in one step): a new instance starts from its own state
+// then, but does not store it over the file. An empty file (a writer killed between making it and
+// filling it) holds nothing to keep: the instance stores its own state as the default, as on a
+// first run. A save as default that the user asks for replaces the file.
 TEST_F (StoredDefaultTest, ANewInstanceLeavesASettingsFileThatItCannotReadAlone)
 {
     ASSERT_TRUE (saveDefaultWithAttack (*host, 10.0f).wasOk());
@@ -385,10 +386,11 @@ TEST_F (StoredDefaultTest, ANewInstanceLeavesASettingsFileThatItCannotReadAlone)
         const char* what;
         std::function<bool()> make;
         bool fifo;
+        bool storesDefault;
     } cases[] = {
-        { "cut short", [&] { return settings.replaceWithData (saved.getData(), saved.getSize() / 2); }, false },
-        { "empty", [&] { return settings.deleteFile() && settings.create().wasOk(); }, false },
-        { "a FIFO", [&] { return settings.deleteFile() && mkfifo (settings.getFullPathName().toRawUTF8(), 0644) == 0; }, true },
+        { "cut short", [&] { return settings.replaceWithData (saved.getData(), saved.getSize() / 2); }, false, false },
+        { "empty", [&] { return settings.deleteFile() && settings.create().wasOk(); }, false, true },
+        { "a FIFO", [&] { return settings.deleteFile() && mkfifo (settings.getFullPathName().toRawUTF8(), 0644) == 0; }, true, false },
     };
 
     for (const auto& c : cases)
@@ -405,6 +407,8 @@ TEST_F (StoredDefaultTest, ANewInstanceLeavesASettingsFileThatItCannotReadAlone)
 
             if (c.fifo)
                 EXPECT_TRUE (std::filesystem::is_fifo (settings.getFullPathName().toStdString()));
+            else if (c.storesDefault)
+                EXPECT_EQ (storedAttack(), 23.0f) << describe (storedAttack());
             else
                 EXPECT_TRUE (sameBytes (contentOf (settings), before)) << "the file holds " << describe (storedAttack());
 

@@ -1,0 +1,323 @@
+// The one-step writer that preset saves and the settings file use: the names it gives its
+// temporary files, names at the file system's limit, saves from two threads, links that lead
+// nowhere yet, and a writable file in a folder that takes no new file.
+#include "AtomicFileWriter.h"
+#include "DiskFull.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+juce::File freshFolder (const char* name)
+{
+    TestSupport::clearDataFolder();
+    const auto folder = TestSupport::getDataFolder().getChildFile (name);
+    folder.createDirectory();
+    return folder;
+}
+
+juce::Result writeText (const juce::File& file, const juce::String& text)
+{
+    return AtomicFileWriter::write (file, text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+std::string linkText (const juce::File& link)
+{
+    std::error_code error;
+    return std::filesystem::read_symlink (link.getFullPathName().toStdString(), error).string();
+}
+
+ino_t inodeOf (const juce::File& file)
+{
+    struct stat info {};
+    ::stat (file.getFullPathName().toRawUTF8(), &info);
+    return info.st_ino;
+}
+
+/** The names of the files made in the folder while it lives (inotify). */
+class CreatedNames
+{
+public:
+    explicit CreatedNames (const juce::File& folder)
+        : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd >= 0)
+            ::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO);
+    }
+
+    ~CreatedNames() { if (fd >= 0) ::close (fd); }
+
+    bool isWatching() const { return fd >= 0; }
+
+    std::vector<std::string> read()
+    {
+        std::vector<std::string> names;
+        alignas (inotify_event) char buffer[65536];
+
+        for (ssize_t got; (got = ::read (fd, buffer, sizeof (buffer))) > 0;)
+            for (auto* p = buffer; p < buffer + got;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (p);
+
+                if ((event->mask & IN_CREATE) != 0 && event->len > 0)
+                    names.emplace_back (event->name);
+
+                p += sizeof (inotify_event) + event->len;
+            }
+
+        return names;
+    }
+
+private:
+    const int fd;
+};
+
+/** Acts as a user without special rights while it lives (root may write anywhere). */
+struct UnprivilegedUser
+{
+    UnprivilegedUser() : wasRoot (::geteuid() == 0)
+    {
+        acting = ! wasRoot || (::setegid (65534) == 0 && ::seteuid (65534) == 0);
+    }
+
+    ~UnprivilegedUser()
+    {
+        if (wasRoot)
+        {
+            [[maybe_unused]] const auto uid = ::seteuid (0);
+            [[maybe_unused]] const auto gid = ::setegid (0);
+        }
+    }
+
+    const bool wasRoot;
+    bool acting = false;
+};
+} // namespace
+
+// A name as long as the file system takes (255 bytes with the extension) saves: the temporary
+// file beside it has a short name of its own.
+TEST (AtomicFileWriter, NamesUpToTheFileSystemsLimitSave)
+{
+    const juce::String e (juce::CharPointer_UTF8 ("\xc3\xa9"));
+
+    const struct
+    {
+        const char* what;
+        juce::String name;
+    } cases[] = {
+        { "250 ASCII bytes and the extension", juce::String::repeatedString ("a", 250) + ".zubo" },
+        { "125 two-byte letters and the extension", juce::String::repeatedString (e, 125) + ".zubo" },
+        { "255 bytes without an extension", juce::String::repeatedString ("b", 255) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = freshFolder ("long");
+        const auto file = folder.getChildFile (c.name);
+        ASSERT_EQ (c.name.getNumBytesAsUTF8(), 255u);
+
+        const auto result = writeText (file, "saved");
+
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (file.loadFileAsString(), "saved");
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    }
+}
+
+// Every temporary file has the one form that no preset or settings save can make (no extension,
+// a fixed length): "." + "qtmp-" + 12 lowercase hex digits, a new one for every save.
+TEST (AtomicFileWriter, TemporaryFilesHaveOneShortFormThatNoSaveMakes)
+{
+    const auto folder = freshFolder ("watched");
+    const auto preset = folder.getChildFile ("Lead.zubo");
+    const auto settings = folder.getChildFile ("settings.pref");
+    CreatedNames created (folder);
+    ASSERT_TRUE (created.isWatching());
+
+    constexpr int saves = 20;
+
+    for (int i = 0; i < saves; ++i)
+    {
+        ASSERT_TRUE (writeText (preset, "preset " + juce::String (i)).wasOk());
+        ASSERT_TRUE (writeText (settings, "settings " + juce::String (i)).wasOk());
+    }
+
+    const std::regex form (R"(\.qtmp-[0-9a-f]{12})");
+    std::set<std::string> distinct;
+
+    for (const auto& name : created.read())
+    {
+        EXPECT_TRUE (std::regex_match (name, form)) << name;
+        EXPECT_TRUE (AtomicFileWriter::isTemporaryName (name.c_str())) << name;
+        distinct.insert (name);
+    }
+
+    EXPECT_EQ (distinct.size(), (size_t) 2 * saves);
+}
+
+// Two instances saving on two host threads at the same moment (run this under ThreadSanitizer):
+// the names of the temporary files come from a source that each thread may use.
+TEST (AtomicFileWriter, TwoThreadsSaveAtOnce)
+{
+    const auto folder = freshFolder ("threads");
+    std::atomic<int> failures { 0 };
+    constexpr int saves = 200;
+
+    const auto saveOften = [&] (const juce::File& file)
+    {
+        for (int i = 0; i < saves; ++i)
+            if (writeText (file, juce::String (i)).failed())
+                ++failures;
+    };
+
+    std::thread first (saveOften, folder.getChildFile ("A.zubo"));
+    std::thread second (saveOften, folder.getChildFile ("B.zubo"));
+    first.join();
+    second.join();
+
+    EXPECT_EQ (failures.load(), 0);
+    EXPECT_EQ (folder.getChildFile ("A.zubo").loadFileAsString(), juce::String (saves - 1));
+    EXPECT_EQ (folder.getChildFile ("B.zubo").loadFileAsString(), juce::String (saves - 1));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
+}
+
+// A link whose file does not exist yet (a dot-file manager's link before its first sync) is saved
+// through: the file at the end is made and every link stays as it was. Links that lead in a
+// circle are refused, and stay.
+TEST (AtomicFileWriter, ALinkToAFileThatDoesNotExistStaysALink)
+{
+    const struct
+    {
+        const char* what;
+        bool relative;
+        bool twoLinks;
+    } cases[] = {
+        { "absolute link", false, false },
+        { "relative link", true, false },
+        { "link to a link", false, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = freshFolder ("library");
+        const auto kept = TestSupport::getDataFolder().getChildFile ("kept");
+        ASSERT_TRUE (kept.createDirectory());
+
+        const auto end = kept.getChildFile ("Real.zubo");
+        auto leadsTo = end;
+
+        if (c.twoLinks)
+        {
+            leadsTo = kept.getChildFile ("Middle.zubo");
+            ASSERT_TRUE (juce::File::createSymbolicLink (leadsTo, end.getFullPathName(), false));
+        }
+
+        const auto link = folder.getChildFile ("Linked.zubo");
+        const auto text = c.relative ? leadsTo.getRelativePathFrom (folder) : leadsTo.getFullPathName();
+        ASSERT_TRUE (juce::File::createSymbolicLink (link, text, false));
+
+        const auto result = writeText (link, "through the link");
+
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+        EXPECT_EQ (linkText (link), text.toStdString());
+        EXPECT_EQ (end.loadFileAsString(), "through the link");
+        EXPECT_FALSE (end.isSymbolicLink());
+        EXPECT_EQ (c.twoLinks, leadsTo.isSymbolicLink());
+    }
+
+    const auto folder = freshFolder ("circle");
+    const auto a = folder.getChildFile ("A.zubo");
+    const auto b = folder.getChildFile ("B.zubo");
+    ASSERT_TRUE (juce::File::createSymbolicLink (a, "B.zubo", false));
+    ASSERT_TRUE (juce::File::createSymbolicLink (b, "A.zubo", false));
+
+    const auto result = writeText (a, "nowhere");
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("circle")) << result.getErrorMessage();
+    EXPECT_EQ (linkText (a), "B.zubo");
+    EXPECT_EQ (linkText (b), "A.zubo");
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
+}
+
+// A writable file in a folder that takes no new file (an installer's shared folder), saved
+// directly or through a link, is written in place: the same file (inode) holds the new content,
+// longer or shorter than the old. When that write fails part way (here the disk fills up), the
+// old bytes are put back and the result says so.
+TEST (AtomicFileWriter, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace)
+{
+    const juce::String oldContent = juce::String::repeatedString ("old ", 64);
+
+    const struct
+    {
+        const char* what;
+        bool throughALink;
+        juce::String newContent;
+        rlim_t fileSizeLimit; // 0: none
+    } cases[] = {
+        { "longer content", false, juce::String::repeatedString ("new ", 100), 0 },
+        { "shorter content", false, "new", 0 },
+        { "through a link", true, juce::String::repeatedString ("new ", 100), 0 },
+        { "the disk fills up part way", false, juce::String::repeatedString ("new ", 100), 300 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto shared = freshFolder ("shared");
+        const auto file = shared.getChildFile ("Installed.zubo");
+        ASSERT_TRUE (file.replaceWithText (oldContent));
+        std::filesystem::permissions (file.getFullPathName().toStdString(), std::filesystem::perms (0666));
+        std::filesystem::permissions (shared.getFullPathName().toStdString(), std::filesystem::perms (0555));
+
+        const auto library = TestSupport::getDataFolder().getChildFile ("library");
+        ASSERT_TRUE (library.createDirectory());
+        std::filesystem::permissions (library.getFullPathName().toStdString(), std::filesystem::perms::all);
+        const auto link = library.getChildFile ("Linked.zubo");
+        ASSERT_TRUE (juce::File::createSymbolicLink (link, file.getFullPathName(), false));
+
+        const auto inode = inodeOf (file);
+        auto result = juce::Result::ok();
+
+        {
+            const UnprivilegedUser user;
+            ASSERT_TRUE (user.acting);
+            std::unique_ptr<TestSupport::DiskFull> diskFull;
+
+            if (c.fileSizeLimit > 0)
+                diskFull = std::make_unique<TestSupport::DiskFull> (c.fileSizeLimit);
+
+            result = writeText (c.throughALink ? link : file, c.newContent);
+        }
+
+        std::filesystem::permissions (shared.getFullPathName().toStdString(), std::filesystem::perms::owner_all);
+
+        EXPECT_EQ (inodeOf (file), inode);
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+
+        if (c.fileSizeLimit == 0)
+        {
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (file.loadFileAsString(), c.newContent);
+        }
+        else
+        {
+            EXPECT_TRUE (result.failed());
+            EXPECT_TRUE (result.getErrorMessage().contains ("put back")) << result.getErrorMessage();
+            EXPECT_EQ (file.loadFileAsString(), oldContent);
+        }
+    }
+}
