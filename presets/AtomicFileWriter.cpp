@@ -317,8 +317,3 @@ bool AtomicFileWriter::isTemporaryName (const char* fileName) noexcept
 
     return true;
 }
-
-bool AtomicFileWriter::isTemporaryLeftover (const juce::File& file)
-{
-    return isTemporaryName (file.getFileName().toRawUTF8());
-}

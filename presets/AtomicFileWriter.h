@@ -34,9 +34,6 @@ struct AtomicFileWriter
     /** True for a name of exactly the temporary form (a bare name, no folder). */
     static bool isTemporaryName (const char* fileName) noexcept;
 
-    /** True for a file whose name has exactly the temporary form. */
-    static bool isTemporaryLeftover (const juce::File& file);
-
     /** Removes a temporary file that a save cut short (a crash, a kill) left behind: one whose
         name has exactly the temporary form, that is a regular file itself (never a link, nor what
         a link leads to) and has not been touched for ten minutes. A save takes milliseconds;
