@@ -2,8 +2,11 @@
 
 #include <expat.h>
 
+#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace
 {
@@ -48,6 +51,38 @@ struct Check
         from (userData).refuse();
     }
 };
+
+/** What expat reads in place of a reference that XML forbids but JUCE writes. */
+constexpr std::string_view permittedReference = "&#xFFFD;";
+
+/** Characters that XML 1.0 forbids but a juce::String holds (a file name can bring any of them)
+    and JUCE's XML writer writes as numeric references: control characters other than tab, line
+    feed and carriage return, halves of surrogate pairs, U+FFFE and U+FFFF. JUCE's parser reads
+    such a reference back into the same character. */
+bool isWrittenButForbidden (uint32_t c)
+{
+    return (c >= 0x1 && c < 0x20 && c != 0x9 && c != 0xa && c != 0xd)
+        || (c >= 0xd800 && c <= 0xdfff) || c == 0xfffe || c == 0xffff;
+}
+
+/** The length of the numeric reference ("&#N;" or "&#xH;", as XML spells them) that the text
+    starts with when it names a character of isWrittenButForbidden(), else 0. At most 8 digits:
+    no more than JUCE's parser takes, so that it reads the same character. */
+size_t forbiddenReferenceLength (std::string_view text)
+{
+    constexpr std::ptrdiff_t maxDigits = 8;
+    const bool hex = text.size() > 2 && text[2] == 'x';
+    const auto* first = text.data() + (hex ? 3 : 2);
+    const auto* end = text.data() + text.size();
+    uint32_t value = 0;
+    const auto [last, error] = std::from_chars (first, end, value, hex ? 16 : 10);
+
+    if (error != std::errc() || last - first > maxDigits || last == end || *last != ';'
+        || ! isWrittenButForbidden (value))
+        return 0;
+
+    return (size_t) (last + 1 - text.data());
+}
 } // namespace
 
 bool XmlPreflight::accepts (const char* text, size_t numBytes)
@@ -67,6 +102,28 @@ bool XmlPreflight::accepts (const char* text, size_t numBytes)
     XML_SetProcessingInstructionHandler (parser.get(), &Check::processingInstruction);
     XML_SetStartDoctypeDeclHandler (parser.get(), &Check::startDoctype);
 
-    const auto status = XML_Parse (parser.get(), text, (int) numBytes, XML_TRUE);
-    return status == XML_STATUS_OK && ! check.refused;
+    const auto feed = [&] (std::string_view piece, bool last)
+    {
+        return XML_Parse (parser.get(), piece.data(), (int) piece.size(), last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK
+            && ! check.refused;
+    };
+
+    // Expat reads a permitted reference in place of each one to a character that JUCE writes
+    // but XML forbids. Wherever such a reference is no reference (in a comment, in a CDATA
+    // section), the other one is as well-formed; wherever it cannot stand, neither can the other.
+    const std::string_view all (text, numBytes);
+    size_t done = 0;
+
+    for (auto at = all.find ("&#"); at != std::string_view::npos; at = all.find ("&#", at + 1))
+    {
+        if (const auto length = forbiddenReferenceLength (all.substr (at)))
+        {
+            if (! feed (all.substr (done, at - done), false) || ! feed (permittedReference, false))
+                return false;
+
+            done = at + length;
+        }
+    }
+
+    return feed (all.substr (done), true);
 }

@@ -14,6 +14,11 @@
     without a document type declaration, without processing instructions inside the root
     element and without deep nesting, goes on to JUCE. Nothing the plug-in writes has any of
     these.
+
+    JUCE's writer does write one thing that XML forbids: a name (a preset's file path) may hold
+    control characters, halves of surrogate pairs, U+FFFE or U+FFFF, and it writes them as
+    numeric references ("&#1;"), which JUCE's parser reads back into the same characters. Those
+    references are taken as references to permitted characters; the text itself is not changed.
 */
 struct XmlPreflight
 {

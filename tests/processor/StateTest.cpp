@@ -3,6 +3,8 @@
 #include "PlatformPaths.h"
 
 #include <optional>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -26,6 +28,14 @@ juce::MemoryBlock readFixture (const char* name)
     juce::MemoryBlock block;
     juce::File (QUMA_TEST_FIXTURES).getChildFile (name).loadFileAsData (block);
     return block;
+}
+
+/** The bytes of the file path that the state records for its current preset. */
+std::string recordedPresetPath (juce::AudioProcessor& processor)
+{
+    TemplateEffectAudioProcessor::ScopedStateAccess access (dynamic_cast<TemplateEffectAudioProcessor&> (processor));
+    const auto record = access.tree().getChildWithName (PresetManager::CurrPresetTreeId);
+    return record[PresetManager::CurrPresetFileId].toString().toStdString();
 }
 }
 
@@ -301,7 +311,9 @@ TEST_F (StateTest, WhatThePluginWritesLoadsAndSavesBackByteForByte)
     const auto written = host->getState();
 
     // What is read from a blob is written back to the same bytes.
-    for (const auto& blob : { written, readFixture ("state-v1.2.0.bin"), readFixture ("Gentle Glue.zubo") })
+    for (const auto& blob : { written, readFixture ("state-v1.2.0.bin"), readFixture ("Gentle Glue.zubo"),
+                              readFixture ("state-name-with-control-character.bin"),
+                              readFixture ("preset-name-with-control-character.zubo") })
     {
         const auto xml = TemplateEffectAudioProcessor::parseStateBlob (blob.getData(), (int) blob.getSize());
         ASSERT_NE (xml, nullptr);
@@ -315,6 +327,67 @@ TEST_F (StateTest, WhatThePluginWritesLoadsAndSavesBackByteForByte)
     HostStandIn other;
     other.setState (written);
     EXPECT_EQ (other.getState(), written);
+}
+
+// JUCE writes characters of a name that XML forbids as references XML forbids too ("&#1;").
+// A preset so named loads, and a host's chunk that records it as current restores the settings in
+// a new instance, with the path recorded byte for byte.
+TEST_F (StateTest, PresetNamesWithCharactersXmlForbidsSaveLoadAndRestore)
+{
+    std::vector<juce::juce_wchar> characters;
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        characters.push_back (c);
+    for (const juce::juce_wchar c : { 0xd800, 0xdfff, 0xfffe, 0xffff }) // a juce::String holds these as well
+        characters.push_back (c);
+
+    auto& manager = *processor().presetManager;
+
+    for (const auto c : characters)
+    {
+        const auto file = PlatformPaths::getPresetFolder().getChildFile ("User")
+                              .getChildFile ("Lead" + juce::String::charToString (c) + "Ctl.zubo");
+        const auto path = file.getFullPathName().toStdString();
+        SCOPED_TRACE (testing::Message() << "character " << (int) c);
+
+        host->setParameter ("attackId", 140.0f);
+        ASSERT_TRUE (manager.savePreset (file).wasOk());
+        const auto chunk = host->getState();
+
+        host->setParameter ("attackId", 50.0f);
+        manager.loadPreset ({ file, PresetManager::UserCat });
+        EXPECT_NEAR (host->getParameter ("attackId"), 140.0f, 1e-3);
+
+        HostStandIn other;
+        other.setState (chunk);
+        EXPECT_NEAR (other.getParameter ("attackId"), 140.0f, 1e-3);
+        EXPECT_EQ (recordedPresetPath (other.getProcessor()), path);
+        EXPECT_EQ (other.getState(), chunk);
+
+        file.deleteFile();
+    }
+}
+
+// Saved by earlier builds, which wrote such references as they do now.
+TEST_F (StateTest, SavedStatesNamingPresetsWithCharactersXmlForbidsLoad)
+{
+    const std::tuple<const char*, float, const char*> cases[] = {
+        { "state-name-with-control-character.bin", 140.0f, "/home/user/.local/share/ZUBO Audio/presets/QUMA-2/User/Gr\x0cn Bus.zubo" },
+        { "preset-name-with-control-character.zubo", 120.0f, "/home/user/.local/share/ZUBO Audio/presets/QUMA-2/User/Lead\x01" "Ctl.zubo" },
+    };
+
+    for (const auto& [fixture, attack, recorded] : cases)
+    {
+        SCOPED_TRACE (fixture);
+        const auto blob = readFixture (fixture);
+
+        host->setState (blob);
+        EXPECT_NEAR (host->getParameter ("attackId"), attack, 1e-3);
+        EXPECT_EQ (recordedPresetPath (host->getProcessor()), recorded);
+
+        host->setParameter ("attackId", 50.0f);
+        processor().presetLoadCallback (blob.getData(), (int) blob.getSize());
+        EXPECT_NEAR (host->getParameter ("attackId"), attack, 1e-3);
+    }
 }
 
 TEST_F (StateTest, OddButWellFormedStatesLoadAndSaveAgain)
