@@ -731,9 +731,12 @@ void PresetManager::loadPreset (const Preset& preset)
                                   {
                                       const auto result = chooser.getResult();
 
+                                      // Loaded from the file itself: a chosen path may name no file (a
+                                      // desktop dialog's answer that is not UTF-8 is read as another
+                                      // name), which must not open the dialog once more.
                                       if (result != juce::File())
                                           postToMessageThread ([result] (PresetManager& m)
-                                                               { m.loadPreset (Preset (result, m.getCatFromLocation (result))); });
+                                                               { m.loadFromFile (Preset (result, m.getCatFromLocation (result))); });
                                   });
         return;
     }

@@ -73,3 +73,38 @@ private:
 
     juce::Component& window;
 };
+
+/** The first top-level window of the given kind on the desktop, or null. */
+template <typename WindowType>
+WindowType* findOnDesktop()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<WindowType*> (desktop.getComponent (i)))
+            return window;
+
+    return nullptr;
+}
+
+/** The first component of the given kind inside the parent (at any depth) that matches, or null. */
+template <typename Type>
+Type* findInside (juce::Component& parent, const std::function<bool (Type&)>& matches = [] (Type&) { return true; })
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && matches (*found))
+            return found;
+
+        if (auto* found = findInside (*child, matches))
+            return found;
+    }
+
+    return nullptr;
+}
+
+/** The first text button inside the parent with the given text, or null. */
+inline juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
+{
+    return findInside<juce::TextButton> (parent, [&text] (juce::TextButton& b) { return b.getButtonText() == text; });
+}

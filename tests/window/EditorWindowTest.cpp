@@ -342,43 +342,6 @@ TEST_F (EditorWindowTest, OpensAndClosesFiftyTimesWhileAudioRuns)
     EXPECT_EQ (processor().getActiveEditor(), nullptr);
 }
 
-namespace
-{
-/** The first window of the given kind on the desktop, or null. */
-template <typename WindowType>
-WindowType* findOnDesktop()
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = dynamic_cast<WindowType*> (desktop.getComponent (i)))
-            return window;
-
-    return nullptr;
-}
-
-/** The first component of the given kind inside the parent that matches, or null. */
-template <typename Type>
-Type* findInside (juce::Component& parent, const std::function<bool (Type&)>& matches)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<Type*> (child); found != nullptr && matches (*found))
-            return found;
-
-        if (auto* found = findInside (*child, matches))
-            return found;
-    }
-
-    return nullptr;
-}
-
-juce::TextButton* findButton (juce::Component& parent, const juce::String& text)
-{
-    return findInside<juce::TextButton> (parent, [&text] (juce::TextButton& b) { return b.getButtonText() == text; });
-}
-} // namespace
-
 // A save from the preset bar that cannot happen (a folder stands where the preset would go) tells
 // the user which file and why, in a warning over the editor that OK closes.
 TEST_F (EditorWindowTest, AFailedSaveFromThePresetBarShowsAWarning)

@@ -1,0 +1,374 @@
+// File names that are not UTF-8 (a preset pack unzipped from another system leaves Latin-1 or
+// Windows-1252 names) where they meet JUCE: the string made from a raw name, and the save and
+// load dialogs, both JUCE's own file browser and a desktop dialog (zenity) that answers with such
+// a path. The dialog tests need a display: ctest runs them on a private virtual one.
+#include "PresetTestHelpers.h"
+#include "RealWindow.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+using namespace PresetTest;
+
+namespace
+{
+const std::string deja = "D\xC3\xA9j\xE0 Vu Pad";                // é in UTF-8, à as the Latin-1 byte 0xE0
+const std::string continuationBytes (60, '\x80');                  // 60 lone continuation bytes
+const std::string latin1Long = "D\xE9j\xE0 Vu Pad (Analog Strings Ensemble, Wide Stereo Version)";
+
+/** Writes a file whose name is the given bytes, which a juce::File cannot name. */
+void writeRawNamed (const juce::File& folder, const std::string& name, const juce::MemoryBlock& content)
+{
+    const auto path = folder.getFullPathName().toStdString() + "/" + name;
+    const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_GE (fd, 0) << path;
+
+    if (fd >= 0)
+    {
+        EXPECT_EQ (::write (fd, content.getData(), content.getSize()), (ssize_t) content.getSize());
+        ::close (fd);
+    }
+}
+
+/** Presets under names that are not UTF-8 in the preset folder's "User" category. */
+void addForeignNames (const juce::File& folder)
+{
+    const auto user = folder.getChildFile ("User");
+    const auto blob = makeBlob (0.9f);
+
+    for (const auto& name : { deja + ".zubo", continuationBytes + ".zubo", latin1Long + ".zubo" })
+        writeRawNamed (user, name, blob);
+}
+} // namespace
+
+// JUCE sizes a string made from UTF-8 by decoding it, and its decoder ends at a broken sequence
+// that decodes to 0 (a lone 0x80, 0xE0 before ASCII); the copy went on to the real end of the
+// name, past the buffer (under AddressSanitizer: a heap-buffer-overflow here). The string holds
+// what the decoder reads, and nothing beyond it.
+TEST (ForeignFileNames, AStringMadeFromANameHoldsWhatItsDecoderReads)
+{
+    struct Case
+    {
+        std::string name, holds;
+    };
+
+    const Case cases[] {
+        { deja + ".zubo", "D\xC3\xA9j" },
+        { continuationBytes + ".zubo", "" },
+        { latin1Long + ".zubo", "D\tj" },                           // é (0xE9) alone decodes to a tab
+        { "Kick \xE0 " + std::string (248, 'x'), "Kick " },          // 255 bytes, the file system's limit
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString (c.name.data(), (int) c.name.size()));
+        const juce::String made (juce::CharPointer_UTF8 (c.name.c_str()));
+        EXPECT_EQ (made.toStdString(), c.holds);
+    }
+}
+
+namespace
+{
+/** The save and load dialogs over a preset folder whose "User" category holds names that are not
+    UTF-8, with the manager and a processor behind them. */
+class DialogsOverForeignNames : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const auto reason = RealWindow::whyUnavailable(); reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+
+        // Before anything in this process connects to the display.
+        ASSERT_TRUE (RealWindow::prepareDisplay());
+
+        folder = freshPresetFolder();
+        writePreset (folder, "User/Plain.zubo", 0.25f);
+        rig = std::make_unique<Rig> (folder);
+
+        // The names arrive once the manager runs, as a pack unzipped into the library would.
+        addForeignNames (folder);
+
+        rig->manager->onDialogSaveFinished = [this] (const juce::File& file, const juce::Result& result)
+        {
+            saveReports.add (file.getFullPathName() + (result.wasOk() ? ": saved" : ": " + result.getErrorMessage()));
+        };
+    }
+
+    void TearDown() override
+    {
+        real.reset();
+
+        if (rig != nullptr)
+            rig->manager->onDialogSaveFinished = nullptr;
+
+        rig.reset();
+    }
+
+    juce::File folder;
+    std::unique_ptr<Rig> rig;
+    std::unique_ptr<RealWindow> real;
+    juce::StringArray saveReports;
+};
+
+/** JUCE's own file browser, which the dialogs use where no desktop file dialog is installed. */
+class BrowserDialogs : public DialogsOverForeignNames
+{
+protected:
+    void SetUp() override
+    {
+        DialogsOverForeignNames::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        if (juce::FileChooser::isPlatformDialogAvailable())
+            GTEST_SKIP() << "a desktop file dialog (zenity or kdialog) is installed; JUCE's own browser is not used";
+    }
+
+    /** Waits for the dialog box that the manager opened and takes hold of it. */
+    void waitForDialog()
+    {
+        ASSERT_TRUE (TestSupport::pumpUntil ([this] { return (dialog = findOnDesktop<juce::FileChooserDialogBox>()) != nullptr
+                                                                 && dialog->isShowing(); }, 20000));
+        real = std::make_unique<RealWindow> (*dialog);
+        ASSERT_TRUE (real->waitUntilShown());
+        browser = findInside<juce::FileBrowserComponent> (*dialog);
+        ASSERT_NE (browser, nullptr);
+        list = dynamic_cast<juce::FileListComponent*> (browser->getDisplayComponent());
+        ASSERT_NE (list, nullptr);
+    }
+
+    /** Waits until the browser has listed the folder, and returns the row showing the file. */
+    juce::Component* rowOf (const juce::File& file)
+    {
+        auto& contents = list->directoryContentsList;
+        int index = -1;
+
+        const auto listed = real->waitFor ([&]
+        {
+            if (contents.isStillLoading() || contents.getDirectory() != file.getParentDirectory())
+                return false;
+
+            for (int i = 0; i < contents.getNumFiles(); ++i)
+                if (contents.getFile (i) == file)
+                    index = i;
+
+            return index >= 0;
+        });
+
+        if (! listed)
+            return nullptr;
+
+        list->scrollToEnsureRowIsOnscreen (index);
+        return list->getComponentForRowNumber (index);
+    }
+
+    /** Moves the pointer to the middle of the component and clicks once, or twice. */
+    void clickOn (juce::Component& target, bool twice = false)
+    {
+        ASSERT_TRUE (real->moveTo (RealWindow::centreOf (target))) << "moving to " << target.getName();
+        ASSERT_TRUE (twice ? real->doubleClick() : real->click()) << "clicking " << target.getName();
+    }
+
+    void clickButton (const juce::String& text)
+    {
+        auto* button = findButton (*dialog, text);
+        ASSERT_NE (button, nullptr) << text;
+        clickOn (*button);
+    }
+
+    /** For a person to look at: the screen as the X server shows it. */
+    void keepScreenshot (const juce::String& name) const
+    {
+        if (const auto keep = juce::SystemStats::getEnvironmentVariable ("QUMA_CAPTURE_DIR", {}); keep.isNotEmpty())
+        {
+            TestSupport::pumpMessages (300);
+            RealWindow::run ("import -window root " + juce::File (keep).getChildFile (name + ".png").getFullPathName());
+        }
+    }
+
+    juce::FileChooserDialogBox* dialog = nullptr;
+    juce::FileBrowserComponent* browser = nullptr;
+    juce::FileListComponent* list = nullptr;
+};
+} // namespace
+
+// The load dialog opens on the preset folder; a person opens "User", which holds the foreign
+// names, and opens a preset there with a double click.
+TEST_F (BrowserDialogs, LoadsAPresetFromAFolderHoldingForeignNames)
+{
+    auto& manager = *rig->manager;
+    manager.loadPreset (PresetManager::Preset (folder.getChildFile ("User/Missing.zubo"), "User"));
+    waitForDialog();
+    ASSERT_FALSE (HasFatalFailure());
+
+    auto* userRow = rowOf (folder.getChildFile ("User"));
+    ASSERT_NE (userRow, nullptr);
+    clickOn (*userRow, true);
+
+    auto* presetRow = rowOf (folder.getChildFile ("User/Plain.zubo"));
+    ASSERT_NE (presetRow, nullptr);
+    keepScreenshot ("LoadDialogOverForeignNames");
+    clickOn (*presetRow, true);
+    ASSERT_TRUE (real->waitFor ([&] { return describe (manager.getCurrentPreset()) == "User/Plain"; }));
+    EXPECT_FLOAT_EQ (rig->processor.value ("gain"), 0.25f);
+    EXPECT_EQ (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);
+}
+
+// The save dialog opens in "User" beside the foreign names; a person goes up to the preset folder
+// and back, types a name and saves.
+TEST_F (BrowserDialogs, SavesIntoAFolderHoldingForeignNames)
+{
+    auto& manager = *rig->manager;
+    rig->processor.setValue ("gain", 0.625f);
+    ASSERT_TRUE (manager.savePreset (juce::File()).wasOk());
+    waitForDialog();
+    ASSERT_FALSE (HasFatalFailure());
+    ASSERT_NE (rowOf (folder.getChildFile ("User/Plain.zubo")), nullptr);
+
+    auto* upButton = findInside<juce::DrawableButton> (*browser);
+    ASSERT_NE (upButton, nullptr);
+    clickOn (*upButton);
+    auto* userRow = rowOf (folder.getChildFile ("User"));
+    ASSERT_NE (userRow, nullptr);
+    clickOn (*userRow, true);
+    ASSERT_NE (rowOf (folder.getChildFile ("User/Plain.zubo")), nullptr);
+    keepScreenshot ("SaveDialogOverForeignNames");
+
+    auto* nameBox = findInside<juce::TextEditor> (*dialog);
+    ASSERT_NE (nameBox, nullptr);
+    clickOn (*nameBox);
+    ASSERT_TRUE (real->xdotool ("key --clearmodifiers ctrl+a") && real->xdotool ("type --delay 20 Kept"));
+    ASSERT_TRUE (real->waitFor ([&] { return nameBox->getText() == "Kept"; }));
+
+    clickButton ("Save");
+    const auto saved = folder.getChildFile ("User/Kept.zubo");
+    ASSERT_TRUE (real->waitFor ([&] { return saveReports.size() > 0; }));
+    EXPECT_EQ (saveReports, juce::StringArray { saved.getFullPathName() + ": saved" });
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "User/Kept");
+
+    rig->processor.setValue ("gain", 0.0f);
+    manager.loadPreset (PresetManager::Preset (saved, "User"));
+    EXPECT_FLOAT_EQ (rig->processor.value ("gain"), 0.625f);
+}
+
+namespace
+{
+/** A desktop file dialog: a `zenity` of its own first on PATH, which records how it was run and
+    answers with the bytes the test gives it, as a person's choice. JUCE decides once per process
+    whether a desktop dialog is there, so these tests run in a process of their own. */
+class DesktopDialogs : public DialogsOverForeignNames
+{
+protected:
+    void SetUp() override
+    {
+        tools = juce::File::createTempFile ("fake-dialog");
+        ASSERT_TRUE (tools.createDirectory());
+        answer = tools.getChildFile ("answer");
+        runs = tools.getChildFile ("runs");
+
+        const auto zenity = tools.getChildFile ("zenity");
+        ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\n"
+                                             "echo \"$*\" >> \"" + runs.getFullPathName() + "\"\n"
+                                             "cat \"" + answer.getFullPathName() + "\"\n",
+                                             false, false, "\n"));
+        ASSERT_TRUE (zenity.setExecutePermission (true));
+
+        ::setenv ("PATH", (tools.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {})).toRawUTF8(), 1);
+        ::unsetenv ("KDE_FULL_SESSION");
+
+        DialogsOverForeignNames::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        ASSERT_TRUE (juce::FileChooser::isPlatformDialogAvailable()) << "an earlier test of this process decided without zenity";
+    }
+
+    void TearDown() override
+    {
+        DialogsOverForeignNames::TearDown();
+        tools.deleteRecursively();
+    }
+
+    /** What the fake dialog answers: the bytes of a path and a new line, as zenity prints it. */
+    void answerWith (const std::string& path)
+    {
+        const auto line = path + "\n";
+        ASSERT_TRUE (answer.replaceWithData (line.data(), line.size()));
+    }
+
+    /** The command lines the fake dialog was run with. */
+    juce::StringArray dialogRuns() const
+    {
+        juce::StringArray lines;
+        lines.addLines (runs.loadFileAsString().trimEnd());
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    juce::File tools, answer, runs;
+};
+} // namespace
+
+// The path that a desktop dialog prints is read as Windows-1252 when it is not UTF-8, so it names
+// another file than the one chosen: that file does not exist and nothing is loaded, and the
+// dialog is not opened again and again.
+TEST_F (DesktopDialogs, ALoadOfAPathThatIsNotUtf8LoadsNothing)
+{
+    auto& manager = *rig->manager;
+    const auto before = describe (manager.getCurrentPreset());
+    answerWith (folder.getChildFile ("User").getFullPathName().toStdString() + "/" + deja + ".zubo");
+
+    manager.loadPreset (PresetManager::Preset (folder.getChildFile ("User/Missing.zubo"), "User"));
+    ASSERT_TRUE (TestSupport::pumpUntil ([this] { return dialogRuns().size() > 0; }, 20000));
+    TestSupport::pumpMessages (1500); // a dialog opened again would have run by now
+
+    EXPECT_EQ (dialogRuns().size(), 1) << dialogRuns().joinIntoString ("\n");
+    EXPECT_EQ (rig->processor.stateRestores, 0);
+    EXPECT_EQ (describe (manager.getCurrentPreset()), before);
+}
+
+// Saves chosen in a desktop dialog: into the folder that holds the foreign names (saved), and to a
+// path whose folder is named in Latin-1 (read as another name, whose folder does not exist: the
+// save fails and says why).
+TEST_F (DesktopDialogs, SavesWhereTheDialogSays)
+{
+    struct Case
+    {
+        std::string chosen;
+        juce::String reported;
+    };
+
+    const auto user = folder.getChildFile ("User");
+    const auto userPath = user.getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir ((userPath + "/Caf\xE9").c_str(), 0755), 0);
+
+    const Case cases[] {
+        { userPath + "/Lead", user.getChildFile ("Lead.zubo").getFullPathName() + ": saved" },
+        { userPath + "/Caf\xE9/Lead", user.getChildFile (juce::CharPointer_UTF8 ("Caf\xC3\xA9/Lead.zubo")).getFullPathName()
+                                          + ": its folder does not exist" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.reported);
+        saveReports.clear();
+        runs.deleteFile();
+        answerWith (c.chosen);
+
+        ASSERT_TRUE (rig->manager->savePreset (juce::File()).wasOk());
+        ASSERT_TRUE (TestSupport::pumpUntil ([this] { return saveReports.size() > 0; }, 20000));
+        EXPECT_EQ (saveReports, juce::StringArray { c.reported });
+
+        ASSERT_EQ (dialogRuns().size(), 1);
+        EXPECT_TRUE (dialogRuns()[0].contains ("--file-selection") && dialogRuns()[0].contains ("--save")) << dialogRuns()[0];
+    }
+
+    EXPECT_EQ (rig->processor.stateRestores, 0);
+}
