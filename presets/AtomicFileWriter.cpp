@@ -1,4 +1,5 @@
 #include "AtomicFileWriter.h"
+#include "FileDescriptor.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -98,17 +99,6 @@ bool flushToDisk (int fd)
     return ::fsync (fd) == 0;
 }
 
-/** Closes the descriptor when it goes. */
-struct Descriptor
-{
-    explicit Descriptor (int d) : fd (d) {}
-    ~Descriptor() { if (fd >= 0) ::close (fd); }
-    Descriptor (const Descriptor&) = delete;
-    Descriptor& operator= (const Descriptor&) = delete;
-
-    const int fd;
-};
-
 /** Follows the chain of links from the path; 0, or ELOOP when it does not end. */
 int followChain (std::string path, std::string& end)
 {
@@ -163,7 +153,7 @@ std::pair<std::string, std::string> splitPath (const std::string& path)
     be made. When that fails part way, the old bytes are put back. */
 juce::Result writeInPlace (const std::string& path, const char* data, size_t size)
 {
-    const Descriptor file (::open (path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const ScopedFileDescriptor file (::open (path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
 
     if (file.fd < 0 || ::fstat (file.fd, &info) != 0)
@@ -219,7 +209,7 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
     if (replacing && S_ISDIR (old.st_mode))
         return juce::Result::fail ("a folder of that name is in the way");
 
-    const Descriptor folder (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const ScopedFileDescriptor folder (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 
     if (folder.fd < 0)
         return juce::Result::fail ("its folder does not exist");
@@ -297,7 +287,7 @@ bool AtomicFileWriter::removeIfStale (int folderDescriptor, const char* name)
 bool AtomicFileWriter::removeIfStale (const juce::File& temporaryFile)
 {
     const auto [folderPath, name] = splitPath (temporaryFile.getFullPathName().toStdString());
-    const Descriptor folder (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const ScopedFileDescriptor folder (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return folder.fd >= 0 && removeIfStale (folder.fd, name.c_str());
 }
 

@@ -1,5 +1,6 @@
 #include "Preferences.h"
 #include "AtomicFileWriter.h"
+#include "FileDescriptor.h"
 
 #include <cerrno>
 #include <cstring>
@@ -275,16 +276,6 @@ private:
     bool ok = true;
 };
 
-/** Closes the descriptor when it goes. */
-struct OpenDescriptor
-{
-    explicit OpenDescriptor (int d) : fd (d) {}
-    ~OpenDescriptor() { if (fd >= 0) ::close (fd); }
-    OpenDescriptor (const OpenDescriptor&) = delete;
-    OpenDescriptor& operator= (const OpenDescriptor&) = delete;
-
-    const int fd;
-};
 } // namespace
 
 Preferences::Preferences (const juce::File& file)
@@ -329,7 +320,7 @@ void Preferences::loadFromDisk()
 {
     // Opened without waiting (a reader of a FIFO waits for a writer for ever), then checked
     // through the open descriptor, so that nothing can take the file's place in between.
-    const OpenDescriptor file (::open (settingsFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const ScopedFileDescriptor file (::open (settingsFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info;
 
     if (file.fd < 0 && errno == ENOENT)
@@ -360,30 +351,8 @@ void Preferences::loadFromDisk()
 
     juce::MemoryBlock data;
 
-    {
-        juce::MemoryOutputStream out (data, false);
-        char buffer[16384];
-
-        for (;;)
-        {
-            const auto got = ::read (file.fd, buffer, sizeof (buffer));
-
-            if (got < 0 && errno == EINTR)
-                continue;
-
-            if (got < 0)
-                return;
-
-            if (got == 0)
-                break;
-
-            // The file may have grown since it was looked at.
-            if ((juce::int64) (out.getDataSize() + (size_t) got) > maxSettingsFileSize)
-                return;
-
-            out.write (buffer, (size_t) got);
-        }
-    }
+    if (readUpTo (file.fd, maxSettingsFileSize, data, "too large").failed())
+        return;
 
     // An empty file holds nothing to keep (a writer killed between making it and filling it):
     // it is treated as no file at all.

@@ -10,6 +10,7 @@
 #endif
 
 #include "AtomicFileWriter.h"
+#include "FileDescriptor.h"
 #include "PresetLibraryScan.h"
 
 #include <optional>
@@ -60,27 +61,6 @@ struct NameComparator
         return order < 0 ? -1 : (order > 0 ? 1 : 0);
     }
 };
-
-#if ! JUCE_WINDOWS
-/** A file opened for reading without waiting, closed with the scope. */
-struct OpenFile
-{
-    explicit OpenFile (const juce::File& file)
-        : descriptor (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC))
-    {
-    }
-
-    ~OpenFile()
-    {
-        if (descriptor >= 0)
-            ::close (descriptor);
-    }
-
-    const int descriptor;
-
-    JUCE_DECLARE_NON_COPYABLE (OpenFile)
-};
-#endif
 
 /** Sets a flag for the lifetime of the scope and puts the previous value back afterwards. */
 template <typename Flag>
@@ -793,10 +773,10 @@ juce::Result PresetManager::readPresetFile (const juce::File& file, juce::Memory
    #else
     // Opened without waiting (a FIFO would wait for a writer), then checked through the open
     // descriptor, so that nothing can take the file's place in between.
-    const OpenFile opened (file);
+    const ScopedFileDescriptor opened (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info;
 
-    if (opened.descriptor < 0 || ::fstat (opened.descriptor, &info) != 0)
+    if (opened.fd < 0 || ::fstat (opened.fd, &info) != 0)
         return juce::Result::fail (std::strerror (errno));
 
     if (! S_ISREG (info.st_mode))
@@ -805,31 +785,8 @@ juce::Result PresetManager::readPresetFile (const juce::File& file, juce::Memory
     if (info.st_size > maxPresetFileSize)
         return juce::Result::fail ("too large for a preset");
 
-    {
-        juce::MemoryOutputStream out (data, false);
-        out.preallocate ((size_t) info.st_size);
-        char buffer[16384];
-
-        for (;;)
-        {
-            const auto got = ::read (opened.descriptor, buffer, sizeof (buffer));
-
-            if (got < 0 && errno == EINTR)
-                continue;
-
-            if (got < 0)
-                return juce::Result::fail (std::strerror (errno));
-
-            if (got == 0)
-                break;
-
-            // The file may have grown since it was opened.
-            if ((juce::int64) (out.getDataSize() + (size_t) got) > maxPresetFileSize)
-                return juce::Result::fail ("too large for a preset");
-
-            out.write (buffer, (size_t) got);
-        }
-    }
+    if (const auto read = readUpTo (opened.fd, maxPresetFileSize, data, "too large for a preset"); read.failed())
+        return read;
    #endif
 
     if (data.isEmpty())

@@ -165,6 +165,17 @@ TEST (PresetLibraryScan, NamesFromOtherSystemsArePassedOverAndEveryOtherNameList
     expected.addArray (listedNames (names, "Pads"));
     EXPECT_EQ (allPresets (manager), sorted (expected));
 
+    // Once round the library by steps: every listed preset loads and becomes current.
+    juce::StringArray visited;
+
+    for (int step = 0; step < expected.size(); ++step)
+    {
+        manager.incrementPreset (true);
+        visited.addIfNotAlreadyThere (describe (manager.getCurrentPreset()));
+    }
+
+    EXPECT_EQ (sorted (visited), sorted (expected));
+
     for (const auto& name : names)
         for (const auto* category : { "User/", "Pads/" })
             EXPECT_TRUE (existsRaw (rawPath (folder, category + name.bytes + extension.toStdString()))) << category << name.bytes;
