@@ -219,9 +219,11 @@ bool PresetManager::search()
     if (libraryScan->rescan())
         indexBehindScan = true;
 
-    if (! indexBehindScan)
-        return false;
+    return indexBehindScan && addScannedPresets();
+}
 
+bool PresetManager::addScannedPresets()
+{
     // The presets are made before the index is locked; readers wait only while they go in.
     std::vector<Preset> found;
     found.reserve (libraryScan->getPresets().size());
@@ -247,7 +249,7 @@ void PresetManager::rescanAndUpdate()
 {
     const juce::ScopedLock scanning (scanLock);
 
-    const bool added = search();
+    bool added = search();
     bool removed = false;
 
     // Only when the library changed: the index is compared with what the walk found, not with
@@ -301,6 +303,11 @@ void PresetManager::rescanAndUpdate()
 
             removed = true;
         }
+
+        // Another file of a removed preset's name (in a deeper folder of its category) takes
+        // its place.
+        if (removed)
+            added = addScannedPresets() || added;
 
         indexBehindScan = false;
     }

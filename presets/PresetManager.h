@@ -279,6 +279,10 @@ private:
         finds; both used under scanLock only. */
     std::unique_ptr<PresetLibraryScan> libraryScan;
     bool indexBehindScan = false;
+
+    /** Adds what the last walk found and the index lacks; true when a category or a preset was
+        added (under scanLock). */
+    bool addScannedPresets();
     std::shared_ptr<Lifetime> lifetime;
     StateLock ownStateLock; // used when the owner gives none
     const StateLock& stateLock;

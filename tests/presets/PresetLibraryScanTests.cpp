@@ -299,3 +299,25 @@ TEST (PresetLibraryScan, ARescanPicksUpPresetsAddedRenamedAndRemovedInTheSameTic
         EXPECT_EQ (allPresets (manager), sorted (step.expected));
     }
 }
+
+// Two files of one name in one category: the index holds one of them. When that one goes, the
+// other takes its place, though nothing new was added to the library.
+TEST (PresetLibraryScan, APresetOfTheSameNameTakesThePlaceOfOneThatGoes)
+{
+    const auto folder = freshPresetFolder();
+    const auto first = writePreset (folder, "Drums/Kick.zubo");
+    const auto second = writePreset (folder, "Drums/Older/Kick.zubo");
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+    ASSERT_EQ (manager.getPresetsInCategory ("Drums").getFirst().file, first);
+
+    ASSERT_TRUE (first.deleteFile());
+
+    for (int rescan = 0; rescan < 2; ++rescan)
+    {
+        manager.rescanAndUpdate();
+        const auto drums = manager.getPresetsInCategory ("Drums");
+        ASSERT_EQ (drums.size(), 1) << "rescan " << rescan;
+        EXPECT_EQ (drums.getFirst().file, second) << "rescan " << rescan;
+    }
+}
