@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -162,32 +163,17 @@ juce::Result writeInPlace (const std::string& path, const char* data, size_t siz
     if (! S_ISREG (info.st_mode))
         return juce::Result::fail ("it is not a regular file");
 
-    std::vector<char> old ((size_t) info.st_size);
+    juce::MemoryBlock old;
 
-    for (size_t done = 0; done < old.size();)
-    {
-        const auto got = ::pread (file.fd, old.data() + done, old.size() - done, (off_t) done);
-
-        if (got < 0 && errno == EINTR)
-            continue;
-
-        if (got < 0)
-            return failure (errno);
-
-        if (got == 0)
-        {
-            old.resize (done);
-            break;
-        }
-
-        done += (size_t) got;
-    }
+    if (const auto read = readUpTo (file.fd, std::numeric_limits<juce::int64>::max(), old, {}); read.failed())
+        return read;
 
     if (writeAt (file.fd, data, size) && ::ftruncate (file.fd, (off_t) size) == 0 && flushToDisk (file.fd))
         return juce::Result::ok();
 
     const auto error = errno;
-    const bool restored = writeAt (file.fd, old.data(), old.size()) && ::ftruncate (file.fd, (off_t) old.size()) == 0
+    const bool restored = writeAt (file.fd, static_cast<const char*> (old.getData()), old.getSize())
+                          && ::ftruncate (file.fd, (off_t) old.getSize()) == 0
                           && flushToDisk (file.fd);
 
     return juce::Result::fail (describeError (error) + (restored ? "; it was written in place and its old content was put back"
