@@ -8,41 +8,47 @@
 
 namespace PlatformPaths
 {
-#if ! JUCE_MAC && ! JUCE_WINDOWS
-namespace
+bool isValidUtf8 (const char* text) noexcept
 {
-/** True for well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF). */
-bool isValidUtf8 (const char* text)
-{
-    for (auto* s = reinterpret_cast<const unsigned char*> (text); *s != 0;)
+    for (auto* p = reinterpret_cast<const unsigned char*> (text); *p != 0;)
     {
-        const auto lead = *s++;
-        int extra;
-        unsigned int lowest;
+        const auto lead = *p;
 
-        if (lead < 0x80)                    continue;
-        if (lead >= 0xc2 && lead <= 0xdf)   { extra = 1; lowest = 0x80; }
-        else if (lead >= 0xe0 && lead <= 0xef) { extra = 2; lowest = 0x800; }
-        else if (lead >= 0xf0 && lead <= 0xf4) { extra = 3; lowest = 0x10000; }
-        else                                return false;
-
-        unsigned int value = lead & (0x3fu >> extra);
-
-        for (int i = 0; i < extra; ++i, ++s)
+        if (lead < 0x80)
         {
-            if ((*s & 0xc0) != 0x80)
-                return false;
-
-            value = (value << 6) | (*s & 0x3fu);
+            ++p;
+            continue;
         }
 
-        if (value < lowest || value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff))
+        int length = 0;
+        std::uint32_t codePoint = 0, smallest = 0;
+
+        if ((lead & 0xe0) == 0xc0)      { length = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
+        else if ((lead & 0xf0) == 0xe0) { length = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
+        else if ((lead & 0xf8) == 0xf0) { length = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
+        else                            return false; // a stray continuation byte, or 0xf8 to 0xff
+
+        // The terminating zero is no continuation byte, so a cut-off sequence stops here.
+        for (int i = 1; i <= length; ++i)
+        {
+            if ((p[i] & 0xc0) != 0x80)
+                return false;
+
+            codePoint = (codePoint << 6) | (p[i] & 0x3fu);
+        }
+
+        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
             return false;
+
+        p += length + 1;
     }
 
     return true;
 }
 
+#if ! JUCE_MAC && ! JUCE_WINDOWS
+namespace
+{
 /** A folder from the environment as the XDG rules take it: an absolute path, or nothing (an
     empty or relative value counts as unset). */
 juce::File absoluteFolder (const char* path)

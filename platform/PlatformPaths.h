@@ -15,6 +15,12 @@ namespace PlatformPaths
     */
     juce::File getApplicationSupportFolder();
 
+    /** True for text that is well-formed UTF-8: no stray continuation byte, overlong form,
+        surrogate, value past U+10FFFF or cut-off sequence. A name or path from the file system
+        becomes a juce::String only when this holds (a Latin-1 name from another system does
+        not). */
+    bool isValidUtf8 (const char* text) noexcept;
+
     /** "ZUBO Audio/settings/QUMA-2/settings.pref" below the Application Support folder. */
     juce::File getSettingsFile();
 

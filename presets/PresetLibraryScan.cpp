@@ -1,4 +1,5 @@
 #include "PresetLibraryScan.h"
+#include "PlatformPaths.h"
 
 #include "AtomicFileWriter.h"
 
@@ -51,44 +52,6 @@ std::int64_t modificationTime (const struct stat& info)
 } // namespace
 
 //==============================================================================
-bool PresetLibraryScan::isValidUtf8 (const char* text) noexcept
-{
-    for (auto* p = reinterpret_cast<const unsigned char*> (text); *p != 0;)
-    {
-        const auto lead = *p;
-
-        if (lead < 0x80)
-        {
-            ++p;
-            continue;
-        }
-
-        int length = 0;
-        std::uint32_t codePoint = 0, smallest = 0;
-
-        if ((lead & 0xe0) == 0xc0)      { length = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
-        else if ((lead & 0xf0) == 0xe0) { length = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
-        else if ((lead & 0xf8) == 0xf0) { length = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
-        else                            return false; // a stray continuation byte, or 0xf8 to 0xff
-
-        // The terminating zero is no continuation byte, so a cut-off sequence stops here.
-        for (int i = 1; i <= length; ++i)
-        {
-            if ((p[i] & 0xc0) != 0x80)
-                return false;
-
-            codePoint = (codePoint << 6) | (p[i] & 0x3fu);
-        }
-
-        if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-            return false;
-
-        p += length + 1;
-    }
-
-    return true;
-}
-
 //==============================================================================
 PresetLibraryScan::PresetLibraryScan (const juce::File& libraryFolder, const juce::String& ext, const juce::Identifier& root)
     : rootPath (libraryFolder.getFullPathName().toStdString()),
@@ -149,7 +112,7 @@ PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Li
         const char* name = entry->d_name;
 
         // Nothing is made of a name that is not UTF-8: JUCE's text would be built from it.
-        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0 || ! isValidUtf8 (name))
+        if (std::strcmp (name, ".") == 0 || std::strcmp (name, "..") == 0 || ! PlatformPaths::isValidUtf8 (name))
             continue;
 
         auto type = entry->d_type;

@@ -62,9 +62,6 @@ public:
 
     Calls getCalls() const noexcept { return calls; }
 
-    /** Strict UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing above
-        U+10FFFF, no cut-off sequence. */
-    static bool isValidUtf8 (const char* text) noexcept;
 
     /** How long after its last change a folder's listing is trusted to be complete: longer than
         the coarsest timestamp tick of the file systems a library lives on. */
