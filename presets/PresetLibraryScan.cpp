@@ -156,8 +156,16 @@ PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Li
     // listing taken well after the last change is trusted until the time moves.
     listing.modified = modificationTime (info);
     listing.settled = (std::int64_t) now.tv_sec * 1'000'000'000 + now.tv_nsec - listing.modified >= settleNanoseconds;
-    listing.items = std::move (items);
-    listing.version = ++nextVersion;
+
+    // A listing that finds what the last one found is no change: a folder listed again until its
+    // time settles leaves the result as it is.
+    const auto sameEntry = [] (const Item& a, const Item& b) { return a.name == b.name && a.kind == b.kind; };
+
+    if (listing.version == 0 || ! std::equal (items.begin(), items.end(), listing.items.begin(), listing.items.end(), sameEntry))
+    {
+        listing.items = std::move (items);
+        listing.version = ++nextVersion;
+    }
 
     return &listing;
 }

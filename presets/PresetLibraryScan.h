@@ -31,8 +31,9 @@
 
     Cost: the listing of each folder is kept with the folder's modification time. A rescan looks
     at each folder once and lists again only those whose time changed, or whose listing was taken
-    so soon after their last change that a change in the same timestamp tick could hide. When no
-    listing changed, neither does the result, and it is not rebuilt.
+    so soon after their last change that a change in the same timestamp tick could hide. A listing
+    that finds what the last one found is no change. When no listing changed, neither does the
+    result, and it is not rebuilt.
 
     Not thread-safe: its owner runs one rescan at a time.
 */
@@ -93,7 +94,7 @@ private:
     {
         std::int64_t modified = 0;  // the folder's modification time, ns
         bool settled = false;       // listed long enough after that time to be trusted
-        std::uint64_t version = 0;  // tells listings apart in the signature of a rescan
+        std::uint64_t version = 0;  // new whenever the entries differ: goes into the signature of a rescan
         std::uint64_t usedInPass = 0;
         std::vector<Item> items;
     };

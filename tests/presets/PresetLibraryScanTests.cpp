@@ -412,3 +412,22 @@ TEST (PresetLibraryScan, AFolderChangedBetweenTwoReachesOfOneRescanIsWalkedFromO
         EXPECT_EQ (presetsOf (scan).joinIntoString (", "), sorted (expected).joinIntoString (", "));
     }
 }
+
+// A folder that changed moments ago is listed again at every rescan until its time settles: a
+// listing that finds what the last one found is no change.
+TEST (PresetLibraryScan, ARecentlyChangedFolderListedAgainWithTheSameEntriesIsNoChange)
+{
+    const auto folder = freshPresetFolder();
+    writePreset (folder, "User/Lead.zubo");
+    writePreset (folder, "Drums/Kick.zubo");
+
+    // A time ahead of the clock, as a folder unpacked from another machine may have, keeps the
+    // folder's listing unsettled however slowly the test runs.
+    setModified (rawPath (folder, "User"), juce::Time::getCurrentTime() + juce::RelativeTime::hours (1));
+
+    PresetLibraryScan scan (folder, extension, PresetManager::UserCat);
+    scan.rescan();
+
+    for (int rescan = 0; rescan < 3; ++rescan)
+        EXPECT_FALSE (scan.rescan()) << "rescan " << rescan;
+}
