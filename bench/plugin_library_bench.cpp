@@ -1,6 +1,7 @@
 // The preset library at 10,000 presets in 20 category folders: what an idle rescan costs (the
 // scanner thread runs one a second), a step to the next preset and a save, each of which rescans
-// on the message thread. All in a temporary data folder.
+// on the message thread; and a step right after a copy into 50,000 presets in 100 folders. All in
+// a temporary data folder.
 #include "HostStandIn.h"
 #include "PlatformPaths.h"
 #include "PluginProcessor.h"
@@ -18,12 +19,11 @@
 
 namespace
 {
-constexpr int numFolders = 20, presetsPerFolder = 500;
-
-/** A data folder whose library holds 10,000 copies of the plug-in's state, and an instance on it. */
+/** A data folder whose library holds copies of the plug-in's state, 500 in each category folder
+    (10,000 unless told), and an instance on it. */
 struct LargeLibrary
 {
-    LargeLibrary()
+    explicit LargeLibrary (int numFolders = 20, int presetsPerFolder = 500)
     {
         const auto blob = host.getState();
         const auto folder = PlatformPaths::getPresetFolder();
@@ -141,6 +141,28 @@ BENCHMARK (idleRescan)->Iterations (20)->Unit (benchmark::kMillisecond)->UseManu
 BENCHMARK (rescanAfterARename)->Iterations (10)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK (stepToNextPreset)->Iterations (20)->Unit (benchmark::kMillisecond)->UseManualTime();
 BENCHMARK (savePreset)->Iterations (10)->Unit (benchmark::kMillisecond)->UseManualTime();
+
+// Next preset right after a preset was copied into a library of 50,000 presets in 100 folders:
+// until its time settles, the folder that took the copy is listed again at every rescan.
+void stepRightAfterACopy (benchmark::State& state)
+{
+    LargeLibrary library (100, 500);
+    const auto folder = PlatformPaths::getPresetFolder().getChildFile ("Category 07");
+    folder.getChildFile ("Preset 0123.zubo").copyFileTo (folder.getChildFile ("Copied.zubo"));
+    library.manager().rescanAndUpdate();
+
+    for (auto _ : state)
+    {
+        // Each step as soon after the copy as the first.
+        folder.setLastModificationTime (juce::Time::getCurrentTime());
+
+        const auto start = Clock::now();
+        library.manager().incrementPreset (true);
+        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - start).count());
+    }
+}
+
+BENCHMARK (stepRightAfterACopy)->Iterations (20)->Unit (benchmark::kMillisecond)->UseManualTime();
 
 #if QUMA_HAS_LIBRARY_SCAN
 // The file-system calls of the library walk alone, per rescan (one a second when idle): after

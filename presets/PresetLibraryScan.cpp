@@ -62,6 +62,8 @@ PresetLibraryScan::PresetLibraryScan (const juce::File& libraryFolder, const juc
 
 PresetLibraryScan::~PresetLibraryScan() = default;
 
+void PresetLibraryScan::reaching (const std::string&) {}
+
 #if JUCE_WINDOWS
 // No links or inodes to mind here: JUCE's walk, with no cache.
 bool PresetLibraryScan::rescan()
@@ -83,8 +85,14 @@ bool PresetLibraryScan::rescan()
 #else
 PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Listing& listing)
 {
-    listing.version = 0;
-    listing.items.clear();
+    const auto unreadable = [&listing]() -> Listing*
+    {
+        listing.version = 0;
+        listing.items.clear();
+        return nullptr;
+    };
+
+    std::vector<Item> items;
 
     struct timespec now {};
     ::clock_gettime (CLOCK_REALTIME, &now);
@@ -93,7 +101,7 @@ PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Li
     const auto descriptor = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
 
     if (descriptor < 0)
-        return nullptr;
+        return unreadable();
 
     struct stat info;
     ++calls.stats;
@@ -103,7 +111,7 @@ PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Li
     if (folder == nullptr)
     {
         ::close (descriptor);
-        return nullptr;
+        return unreadable();
     }
 
     while (const auto* entry = ::readdir (folder))
@@ -131,40 +139,43 @@ PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Li
         const std::string text (name);
 
         if (type == DT_DIR)
-            listing.items.push_back ({ text, Kind::folder });
+            items.push_back ({ text, Kind::folder });
         else if (type == DT_LNK)
-            listing.items.push_back ({ text, Kind::link });
+            items.push_back ({ text, Kind::link });
         else if (type == DT_REG && hasExtension (text, extension))
-            listing.items.push_back ({ text, Kind::preset });
+            items.push_back ({ text, Kind::preset });
         else if (type == DT_REG && AtomicFileWriter::isTemporaryName (name))
-            listing.items.push_back ({ text, Kind::temporary });
+            items.push_back ({ text, Kind::temporary });
     }
 
     ::closedir (folder);
 
-    std::sort (listing.items.begin(), listing.items.end(), [] (const Item& a, const Item& b) { return a.name < b.name; });
+    std::sort (items.begin(), items.end(), [] (const Item& a, const Item& b) { return a.name < b.name; });
 
     // A change made in the same timestamp tick as this listing leaves the time as it is: only a
     // listing taken well after the last change is trusted until the time moves.
     listing.modified = modificationTime (info);
     listing.settled = (std::int64_t) now.tv_sec * 1'000'000'000 + now.tv_nsec - listing.modified >= settleNanoseconds;
-    listing.version = ++nextVersion;
+
+    // A listing that finds what the last one found is no change: a folder listed again until its
+    // time settles leaves the result as it is.
+    const auto sameEntry = [] (const Item& a, const Item& b) { return a.name == b.name && a.kind == b.kind; };
+
+    if (listing.version == 0 || ! std::equal (items.begin(), items.end(), listing.items.begin(), listing.items.end(), sameEntry))
+    {
+        listing.items = std::move (items);
+        listing.version = ++nextVersion;
+    }
+
     return &listing;
 }
 
-const PresetLibraryScan::Listing* PresetLibraryScan::listingOf (const std::string& path, FolderId& id)
+PresetLibraryScan::Listing* PresetLibraryScan::listingOf (const std::string& path, FolderId id, std::int64_t modified)
 {
-    struct stat info;
-    ++calls.stats;
-
-    if (::stat (path.c_str(), &info) != 0 || ! S_ISDIR (info.st_mode))
-        return nullptr;
-
-    id = { (std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino };
     auto& listing = listings[id];
     listing.usedInPass = pass;
 
-    if (listing.version != 0 && listing.settled && listing.modified == modificationTime (info))
+    if (listing.version != 0 && listing.settled && listing.modified == modified)
         return &listing;
 
     return list (path, listing);
@@ -186,15 +197,11 @@ bool PresetLibraryScan::rescan()
         const Listing* listing;
         std::string path;
         int category;
-        size_t firstLink; // index into linkKinds of the first link in the listing
     };
-
-    enum : std::uint8_t { nothing, linkedPreset, linkedFolder };
 
     std::deque<Pending> real, linked;
     std::vector<Visit> visits;
     std::vector<std::string> categoryNames;
-    std::vector<std::uint8_t> linkKinds;
     std::vector<std::uint64_t> signature;
     std::set<FolderId> entered;
 
@@ -207,18 +214,31 @@ bool PresetLibraryScan::rescan()
         auto& queue = real.empty() ? linked : real;
         const auto next = std::move (queue.front());
         queue.pop_front();
+        reaching (next.path);
 
-        FolderId id;
-        const auto* listing = listingOf (next.path, id);
+        struct stat folderInfo;
+        ++calls.stats;
 
-        if (listing == nullptr || ! entered.insert (id).second)
+        if (::stat (next.path.c_str(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
+            continue;
+
+        // A folder reached again in this rescan is not listed again: a new listing would take the
+        // place of the items walked at the first reach.
+        const FolderId id { (std::uint64_t) folderInfo.st_dev, (std::uint64_t) folderInfo.st_ino };
+
+        if (! entered.insert (id).second)
+            continue;
+
+        auto* listing = listingOf (next.path, id, modificationTime (folderInfo));
+
+        if (listing == nullptr)
             continue;
 
         const bool isRoot = visits.empty();
-        visits.push_back ({ listing, next.path, next.category, linkKinds.size() });
+        visits.push_back ({ listing, next.path, next.category });
         signature.insert (signature.end(), { id.first, id.second, listing->version, (std::uint64_t) (next.category + 1) });
 
-        for (const auto& item : listing->items)
+        for (auto& item : listing->items)
         {
             const auto path = next.path + "/" + item.name;
             const auto category = [&]
@@ -240,23 +260,22 @@ bool PresetLibraryScan::rescan()
                 // in every rescan.
                 struct stat info;
                 ++calls.stats;
-                auto kind = nothing;
+                item.target = Target::nothing;
 
                 if (::stat (path.c_str(), &info) == 0)
                 {
                     if (S_ISDIR (info.st_mode))
                     {
-                        kind = linkedFolder;
+                        item.target = Target::folder;
                         linked.push_back ({ path, category(), true });
                     }
                     else if (S_ISREG (info.st_mode) && hasExtension (item.name, extension))
                     {
-                        kind = linkedPreset;
+                        item.target = Target::preset;
                     }
                 }
 
-                linkKinds.push_back (kind);
-                signature.push_back (kind);
+                signature.push_back ((std::uint64_t) item.target);
             }
             else if (item.kind == Kind::temporary && ! next.throughLink)
             {
@@ -281,13 +300,10 @@ bool PresetLibraryScan::rescan()
         for (const auto& visit : visits)
         {
             const auto category = visit.category < 0 ? rootCategory : categories[(size_t) visit.category];
-            auto link = visit.firstLink;
 
             for (const auto& item : visit.listing->items)
             {
-                const bool isPreset = item.kind == Kind::preset || (item.kind == Kind::link && linkKinds[link++] == linkedPreset);
-
-                if (isPreset)
+                if (item.kind == Kind::preset || (item.kind == Kind::link && item.target == Target::preset))
                     presets.push_back ({ fileAt (visit.path + "/" + item.name), category });
             }
         }

@@ -18,10 +18,12 @@
     Names: an entry whose name is not valid UTF-8 (a Latin-1 name unzipped from another system) is
     passed over before any text is made of it: it is neither listed nor touched.
 
-    Folders: each real folder is entered once, by device and inode, whatever links lead to it.
-    The walk goes breadth first through the real folders below the library, then through the
-    folders that links lead to (top-level links first), so that a preset is listed under the
-    category folder that really holds it and folders that link to each other end the walk.
+    Folders: each real folder is entered once, by device and inode, whatever links lead to it,
+    and listed at most once a rescan, when it is entered: its presets are those of the listing
+    walked, whatever changes in it before another link leads there again. The walk goes breadth
+    first through the real folders below the library, then through the folders that links lead
+    to (top-level links first), so that a preset is listed under the category folder that really
+    holds it and folders that link to each other end the walk.
 
     Temporary files: one named in the exact form of the atomic writer's temporary files, left
     behind by a save that never finished, is removed once stale, only in folders reached without
@@ -29,8 +31,9 @@
 
     Cost: the listing of each folder is kept with the folder's modification time. A rescan looks
     at each folder once and lists again only those whose time changed, or whose listing was taken
-    so soon after their last change that a change in the same timestamp tick could hide. When no
-    listing changed, neither does the result, and it is not rebuilt.
+    so soon after their last change that a change in the same timestamp tick could hide. A listing
+    that finds what the last one found is no change. When no listing changed, neither does the
+    result, and it is not rebuilt.
 
     Not thread-safe: its owner runs one rescan at a time.
 */
@@ -44,7 +47,7 @@ public:
     };
 
     PresetLibraryScan (const juce::File& libraryFolder, const juce::String& extension, const juce::Identifier& rootCategory);
-    ~PresetLibraryScan();
+    virtual ~PresetLibraryScan();
 
     /** Walks the library again; true when the presets found differ from those of the last
         rescan (always true the first time). */
@@ -67,13 +70,23 @@ public:
         the coarsest timestamp tick of the file systems a library lives on. */
     static constexpr std::int64_t settleNanoseconds = 2'000'000'000;
 
+protected:
+    /** Called as the walk comes to each folder on its way (by the path it took there), before it
+        looks at the folder. Does nothing here: tests change the library at that moment, part
+        way through a rescan. */
+    virtual void reaching (const std::string& folderPath);
+
 private:
     enum class Kind : std::uint8_t { preset, folder, link, temporary };
+
+    /** What a link led to when the rescan that walked its folder looked at it. */
+    enum class Target : std::uint8_t { nothing, preset, folder };
 
     struct Item
     {
         std::string name;
         Kind kind;
+        Target target = Target::nothing; // for a link, looked at again in each rescan
     };
 
     /** What a folder held when it was listed, and when that was. */
@@ -81,16 +94,16 @@ private:
     {
         std::int64_t modified = 0;  // the folder's modification time, ns
         bool settled = false;       // listed long enough after that time to be trusted
-        std::uint64_t version = 0;  // tells listings apart in the signature of a rescan
+        std::uint64_t version = 0;  // new whenever the entries differ: goes into the signature of a rescan
         std::uint64_t usedInPass = 0;
         std::vector<Item> items;
     };
 
     using FolderId = std::pair<std::uint64_t, std::uint64_t>; // device, inode
 
-    /** The folder's listing, taken again when the folder changed; nullptr when it is no folder
-        or cannot be read. */
-    const Listing* listingOf (const std::string& path, FolderId& id);
+    /** The folder's listing, taken again when the folder changed since; nullptr when it cannot
+        be read. */
+    Listing* listingOf (const std::string& path, FolderId id, std::int64_t modified);
     Listing* list (const std::string& path, Listing& listing);
 
     const std::string rootPath;

@@ -1,11 +1,13 @@
 // The walk of the preset library: names from other systems, folders that link to each other,
 // files that look like temporary files, and rescans that pick up every change.
+#include "PresetLibraryScan.h"
 #include "PresetTestHelpers.h"
 
 #include <chrono>
 #include <future>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,6 +23,13 @@ std::string rawPath (const juce::File& folder, const std::string& relative)
     return folder.getFullPathName().toStdString() + "/" + relative;
 }
 
+/** Sets the modification time of a file or folder (not of a link's target). */
+void setModified (const std::string& path, juce::Time time)
+{
+    const struct timespec times[2] = { { time.toMilliseconds() / 1000, 0 }, { time.toMilliseconds() / 1000, 0 } };
+    EXPECT_EQ (::utimensat (AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
 void writeRaw (const std::string& path, juce::Time modified = juce::Time::getCurrentTime())
 {
     const auto blob = makeBlob (0.5f);
@@ -28,9 +37,7 @@ void writeRaw (const std::string& path, juce::Time modified = juce::Time::getCur
     ASSERT_GE (descriptor, 0) << path;
     EXPECT_EQ (::write (descriptor, blob.getData(), blob.getSize()), (ssize_t) blob.getSize());
     ::close (descriptor);
-
-    const struct timespec times[2] = { { modified.toMilliseconds() / 1000, 0 }, { modified.toMilliseconds() / 1000, 0 } };
-    EXPECT_EQ (::utimensat (AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    setModified (path, modified);
 }
 
 /** Removes the files whose names are not UTF-8 at the end of a test: JUCE's own walks (the
@@ -134,6 +141,32 @@ bool finishesInTime (std::function<void()> function)
     auto done = task->get_future();
     std::thread ([task] { (*task)(); }).detach();
     return done.wait_for (std::chrono::minutes (1)) == std::future_status::ready;
+}
+
+/** The walk, with the library changed once as it comes to the folder path `at`. */
+struct ScanChangedOnTheWay : PresetLibraryScan
+{
+    using PresetLibraryScan::PresetLibraryScan;
+
+    void reaching (const std::string& folderPath) override
+    {
+        if (change && folderPath == at)
+            std::exchange (change, nullptr)();
+    }
+
+    std::string at;
+    std::function<void()> change;
+};
+
+/** "Category/Name" of each preset of the last rescan. */
+juce::StringArray presetsOf (const PresetLibraryScan& scan)
+{
+    juce::StringArray names;
+
+    for (const auto& entry : scan.getPresets())
+        names.add (entry.category.toString() + "/" + entry.file.getFileNameWithoutExtension());
+
+    return sorted (names);
 }
 } // namespace
 
@@ -320,4 +353,81 @@ TEST (PresetLibraryScan, APresetOfTheSameNameTakesThePlaceOfOneThatGoes)
         ASSERT_EQ (drums.size(), 1) << "rescan " << rescan;
         EXPECT_EQ (drums.getFirst().file, second) << "rescan " << rescan;
     }
+}
+
+// A folder reached twice in one rescan (through a link to itself) that gains or loses a link
+// between the two reaches: the rescan lists its presets from the one listing it walked, and a
+// link to a folder never becomes a preset.
+TEST (PresetLibraryScan, AFolderChangedBetweenTwoReachesOfOneRescanIsWalkedFromOneListing)
+{
+    struct Case
+    {
+        const char* what;
+        bool aBefore; // whether Keys/A.zubo is there when the rescan lists Keys
+    };
+
+    for (const auto& test : { Case { "a link removed", true }, Case { "a link added", false } })
+    {
+        SCOPED_TRACE (test.what);
+        const auto folder = freshPresetFolder();
+
+        for (const auto* path : { "Bass/Sub.zubo", "Drums/Kick.zubo", "Keys/Rhodes.zubo" })
+            writePreset (folder, path);
+
+        const auto keys = rawPath (folder, "Keys");
+
+        // Four links without A: their kinds fill the memory held for them, and a read past them
+        // is out of bounds.
+        link ("../Bass", keys + "/B.zubo"); // a folder named like a preset
+        link ("../Drums", keys + "/Drums");
+        link ("../Drums/Kick.zubo", keys + "/Kick Link.zubo");
+        link (".", keys + "/self");
+
+        if (test.aBefore)
+            link ("../Drums/Kick.zubo", keys + "/A.zubo");
+
+        ScanChangedOnTheWay scan (folder, extension, PresetManager::UserCat);
+        scan.rescan();
+
+        // As the walk comes to Keys again through Keys/self, a link comes or goes and the folder's
+        // time moves (set, so that it moves even within one timestamp tick).
+        scan.at = keys + "/self";
+        scan.change = [&]
+        {
+            if (test.aBefore)
+                ::unlink ((keys + "/A.zubo").c_str());
+            else
+                link ("../Drums/Kick.zubo", keys + "/A.zubo");
+
+            setModified (keys, juce::Time::getCurrentTime() - juce::RelativeTime::hours (1));
+        };
+
+        scan.rescan();
+
+        juce::StringArray expected { "Bass/Sub", "Drums/Kick", "Keys/Kick Link", "Keys/Rhodes" };
+
+        if (test.aBefore)
+            expected.add ("Keys/A");
+
+        EXPECT_EQ (presetsOf (scan).joinIntoString (", "), sorted (expected).joinIntoString (", "));
+    }
+}
+
+// A folder that changed moments ago is listed again at every rescan until its time settles: a
+// listing that finds what the last one found is no change.
+TEST (PresetLibraryScan, ARecentlyChangedFolderListedAgainWithTheSameEntriesIsNoChange)
+{
+    const auto folder = freshPresetFolder();
+    writePreset (folder, "User/Lead.zubo");
+    writePreset (folder, "Drums/Kick.zubo");
+
+    // A time ahead of the clock, as a folder unpacked from another machine may have, keeps the
+    // folder's listing unsettled however slowly the test runs.
+    setModified (rawPath (folder, "User"), juce::Time::getCurrentTime() + juce::RelativeTime::hours (1));
+
+    PresetLibraryScan scan (folder, extension, PresetManager::UserCat);
+    scan.rescan();
+
+    for (int rescan = 0; rescan < 3; ++rescan)
+        EXPECT_FALSE (scan.rescan()) << "rescan " << rescan;
 }
