@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <random>
 #include <vector>
 
@@ -150,11 +149,37 @@ std::pair<std::string, std::string> splitPath (const std::string& path)
     return { slash == 0 ? "/" : path.substr (0, slash), path.substr (slash + 1) };
 }
 
+/** Whether the open file holds exactly these bytes. */
+bool holdsExactly (int fd, const juce::MemoryBlock& bytes)
+{
+    struct stat info;
+
+    if (::fstat (fd, &info) != 0 || (juce::uint64) info.st_size != (juce::uint64) bytes.getSize())
+        return false;
+
+    std::vector<char> now (bytes.getSize());
+
+    for (size_t done = 0; done < now.size();)
+    {
+        const auto got = ::pread (fd, now.data() + done, now.size() - done, (off_t) done);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0)
+            return false;
+
+        done += (size_t) got;
+    }
+
+    return now.empty() || std::memcmp (now.data(), bytes.getData(), now.size()) == 0;
+}
+
 /** Writes the file in place, for a file that may be written in a folder where no new file can
     be made. When that fails part way, the old bytes are put back. */
-juce::Result writeInPlace (const std::string& path, const char* data, size_t size)
+juce::Result writeInPlace (int folder, const std::string& name, const char* data, size_t size, const AtomicFileWriter::Kind& kind)
 {
-    const ScopedFileDescriptor file (::open (path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const ScopedFileDescriptor file (::openat (folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info;
 
     if (file.fd < 0 || ::fstat (file.fd, &info) != 0)
@@ -163,15 +188,26 @@ juce::Result writeInPlace (const std::string& path, const char* data, size_t siz
     if (! S_ISREG (info.st_mode))
         return juce::Result::fail ("it is not a regular file");
 
+    // The old bytes are kept to be put back; no file of the kind is larger.
+    const auto tooLarge = "it is larger than any " + kind.name;
+
+    if (info.st_size > kind.maxSize)
+        return juce::Result::fail (tooLarge);
+
     juce::MemoryBlock old;
 
-    if (const auto read = readUpTo (file.fd, std::numeric_limits<juce::int64>::max(), old, {}); read.failed())
+    if (const auto read = readUpTo (file.fd, kind.maxSize, old, tooLarge); read.failed())
         return read;
 
     if (writeAt (file.fd, data, size) && ::ftruncate (file.fd, (off_t) size) == 0 && flushToDisk (file.fd))
         return juce::Result::ok();
 
     const auto error = errno;
+
+    // A write that failed at once (a full disk, a file-size limit) changed nothing.
+    if (holdsExactly (file.fd, old))
+        return juce::Result::fail (describeError (error) + "; it was left as it was");
+
     const bool restored = writeAt (file.fd, static_cast<const char*> (old.getData()), old.getSize())
                           && ::ftruncate (file.fd, (off_t) old.getSize()) == 0
                           && flushToDisk (file.fd);
@@ -179,9 +215,36 @@ juce::Result writeInPlace (const std::string& path, const char* data, size_t siz
     return juce::Result::fail (describeError (error) + (restored ? "; it was written in place and its old content was put back"
                                                                  : "; it was written in place and its old content could not be put back"));
 }
+
+/** Opens a folder to make, rename and remove files in it: with write and search rights, reading
+    it is not needed. The descriptor may then serve only as the folder of *at() calls (and of
+    fsync() where the system allows). */
+int openFolder (const std::string& path)
+{
+    const auto fd = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+   #ifdef O_PATH
+    if (fd < 0 && errno == EACCES)
+        return ::open (path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+   #endif
+
+    return fd;
+}
+
+/** Why the folder of the file at the path could not be opened. */
+juce::Result folderFailure (int error)
+{
+    switch (error)
+    {
+        case ENOENT:  return juce::Result::fail ("its folder does not exist");
+        case ENOTDIR: return juce::Result::fail ("a file is in the way of its folder");
+        case EACCES:  return juce::Result::fail ("a folder on the way to it may not be searched");
+        default:      return failure (error);
+    }
+}
 } // namespace
 
-juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, size_t size)
+juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, size_t size, const Kind& kind)
 {
     std::string target;
 
@@ -189,20 +252,23 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
         return failure (error);
 
     const auto [folderPath, name] = splitPath (target);
+    const ScopedFileDescriptor folder (openFolder (folderPath));
+
+    if (folder.fd < 0)
+        return folderFailure (errno);
+
     struct stat old;
-    const bool replacing = ::stat (target.c_str(), &old) == 0;
+    const bool replacing = ::fstatat (folder.fd, name.c_str(), &old, 0) == 0;
+
+    if (! replacing && errno == EACCES)
+        return juce::Result::fail ("its folder may not be searched");
 
     if (replacing && S_ISDIR (old.st_mode))
         return juce::Result::fail ("a folder of that name is in the way");
 
-    const ScopedFileDescriptor folder (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-
-    if (folder.fd < 0)
-        return juce::Result::fail ("its folder does not exist");
-
     // Renaming over a file needs only the folder's rights: ask about the file itself (with the
-    // rights this process acts with).
-    if (replacing && ::faccessat (AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    // rights this process acts with). On a read-only mount this refuses the save.
+    if (replacing && ::faccessat (folder.fd, name.c_str(), W_OK, AT_EACCESS) != 0)
         return failure (errno);
 
     std::string temporary;
@@ -214,8 +280,8 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
         fd = ::openat (folder.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 
         // A file that may be written in a folder that takes no new file is written in place.
-        if (fd < 0 && replacing && (errno == EACCES || errno == EROFS))
-            return writeInPlace (target, static_cast<const char*> (data), size);
+        if (fd < 0 && replacing && errno == EACCES)
+            return writeInPlace (folder.fd, name, static_cast<const char*> (data), size, kind);
 
         if (fd < 0 && errno != EEXIST)
             return failure (errno);
@@ -247,9 +313,15 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
         return failure (error);
     }
 
-    // Makes the rename itself last through a power cut.
+    // Makes the rename itself last through a power cut (where the folder could be opened only
+    // to reach its files, the system does not allow this: the rename is still done).
     ::fsync (folder.fd);
     return juce::Result::ok();
+}
+
+juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, size_t size)
+{
+    return write (file, data, size, Kind());
 }
 
 std::string AtomicFileWriter::endOfLinks (const juce::File& file)
@@ -273,7 +345,7 @@ bool AtomicFileWriter::removeIfStale (int folderDescriptor, const char* name)
 bool AtomicFileWriter::removeIfStale (const juce::File& temporaryFile)
 {
     const auto [folderPath, name] = splitPath (temporaryFile.getFullPathName().toStdString());
-    const ScopedFileDescriptor folder (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const ScopedFileDescriptor folder (openFolder (folderPath));
     return folder.fd >= 0 && removeIfStale (folder.fd, name.c_str());
 }
 

@@ -318,9 +318,10 @@ void Preferences::removeStaleTemporaryFiles()
 
 void Preferences::loadFromDisk()
 {
-    // Opened without waiting (a reader of a FIFO waits for a writer for ever), then checked
-    // through the open descriptor, so that nothing can take the file's place in between.
-    const ScopedFileDescriptor file (::open (settingsFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // Opened without waiting (a reader of a FIFO waits for a writer for ever) and never as the
+    // controlling terminal (a terminal put in its place), then checked through the open
+    // descriptor, so that nothing can take the file's place in between.
+    const ScopedFileDescriptor file (::open (settingsFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info;
 
     if (file.fd < 0 && errno == ENOENT)
@@ -395,7 +396,10 @@ juce::Result Preferences::writeFile()
     // to the file it leads to): a save cut short (a crash, a full disk) leaves the old file as it
     // was, two instances saving at once leave one whole file, and a reader always meets the old
     // file or the new one.
-    const auto written = AtomicFileWriter::write (settingsFile, content.getData(), content.getDataSize());
+    AtomicFileWriter::Kind settings;
+    settings.name = "settings file";
+    settings.maxSize = maxSettingsFileSize;
+    const auto written = AtomicFileWriter::write (settingsFile, content.getData(), content.getDataSize(), settings);
 
     if (written.failed())
         return written;

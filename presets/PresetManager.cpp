@@ -615,7 +615,10 @@ juce::Result PresetManager::savePreset (const juce::File& file)
             processor->getStateInformation (state);
     }
 
-    const auto result = AtomicFileWriter::write (file, state.getData(), state.getSize());
+    AtomicFileWriter::Kind preset;
+    preset.name = "preset";
+    preset.maxSize = maxPresetFileSize;
+    const auto result = AtomicFileWriter::write (file, state.getData(), state.getSize(), preset);
 
     // A preset that was not written must not stay current; one that was is in the index at once.
     if (result.failed())
