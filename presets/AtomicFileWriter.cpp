@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -99,9 +101,12 @@ bool flushToDisk (int fd)
     return ::fsync (fd) == 0;
 }
 
-/** Follows the chain of links from the path; 0, or ELOOP when it does not end. */
-int followChain (std::string path, std::string& end)
+/** Follows the chain of links from the path; 0, or ELOOP when it does not end. The path itself
+    being a link (not a folder on its way) sets isLink. */
+int followChain (std::string path, std::string& end, bool& isLink)
 {
+    isLink = false;
+
     for (int links = 0; links <= maxLinks; ++links)
     {
         struct stat info;
@@ -113,6 +118,8 @@ int followChain (std::string path, std::string& end)
             end = std::move (path);
             return 0;
         }
+
+        isLink = true;
 
         std::vector<char> target ((size_t) juce::jmax ((off_t) 256, info.st_size + 1));
         ssize_t length;
@@ -231,6 +238,66 @@ int openFolder (const std::string& path)
     return fd;
 }
 
+/** Whether the folder's real path lies inside the other folder's (or is the same). */
+bool liesInside (const std::string& folderPath, const juce::File& outer)
+{
+    using RealPath = std::unique_ptr<char, decltype (&std::free)>;
+
+    if (outer == juce::File())
+        return false;
+
+    const RealPath inner (::realpath (folderPath.c_str(), nullptr), &std::free);
+    const RealPath boundary (::realpath (outer.getFullPathName().toRawUTF8(), nullptr), &std::free);
+
+    if (inner == nullptr || boundary == nullptr)
+        return false;
+
+    std::string prefix (boundary.get());
+
+    if (prefix.back() != '/')
+        prefix += '/';
+
+    return (std::string (inner.get()) + '/').compare (0, prefix.size(), prefix) == 0;
+}
+
+/** Whether a save may write through a link whose end is the entry of the open folder: an end
+    inside the kind's folder, or a regular file that already holds a file of the kind. The end is
+    read without waiting (a FIFO), never as the controlling terminal, and no further than the
+    largest file of the kind. */
+juce::Result mayWriteThroughLink (int folder, const std::string& folderPath, const std::string& name,
+                                  const struct stat* end, const AtomicFileWriter::Kind& kind)
+{
+    if (liesInside (folderPath, kind.folder))
+        return juce::Result::ok();
+
+    const auto link = kind.folderName.isEmpty() ? juce::String ("it is a link to another file")
+                                                : "it is a link to a file outside " + kind.folderName;
+
+    if (end == nullptr)
+        return juce::Result::fail (link + " that does not exist");
+
+    if (! kind.holds)
+        return juce::Result::fail (link);
+
+    const auto notOurs = juce::Result::fail (link + " that is not a " + kind.name);
+
+    if (! S_ISREG (end->st_mode) || end->st_size > kind.maxSize)
+        return notOurs;
+
+    const ScopedFileDescriptor file (::openat (folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info;
+    juce::MemoryBlock bytes;
+
+    if (file.fd < 0 || ::fstat (file.fd, &info) != 0)
+        return juce::Result::fail (link + " that cannot be read");
+
+    if (! S_ISREG (info.st_mode) || readUpTo (file.fd, kind.maxSize, bytes, {}).failed()
+        || ! kind.holds (bytes.getData(), bytes.getSize()))
+        return notOurs;
+
+    return juce::Result::ok();
+}
+
 /** Why the folder of the file at the path could not be opened. */
 juce::Result folderFailure (int error)
 {
@@ -247,8 +314,9 @@ juce::Result folderFailure (int error)
 juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, size_t size, const Kind& kind)
 {
     std::string target;
+    bool isLink;
 
-    if (const auto error = followChain (file.getFullPathName().toStdString(), target))
+    if (const auto error = followChain (file.getFullPathName().toStdString(), target, isLink))
         return failure (error);
 
     const auto [folderPath, name] = splitPath (target);
@@ -262,6 +330,10 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
 
     if (! replacing && errno == EACCES)
         return juce::Result::fail ("its folder may not be searched");
+
+    if (isLink)
+        if (const auto allowed = mayWriteThroughLink (folder.fd, folderPath, name, replacing ? &old : nullptr, kind); allowed.failed())
+            return allowed;
 
     if (replacing && S_ISDIR (old.st_mode))
         return juce::Result::fail ("a folder of that name is in the way");
@@ -327,7 +399,8 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
 std::string AtomicFileWriter::endOfLinks (const juce::File& file)
 {
     std::string end;
-    return followChain (file.getFullPathName().toStdString(), end) == 0 ? end : std::string();
+    bool isLink;
+    return followChain (file.getFullPathName().toStdString(), end, isLink) == 0 ? end : std::string();
 }
 
 bool AtomicFileWriter::removeIfStale (int folderDescriptor, const char* name)

@@ -193,9 +193,9 @@ TEST (AtomicFileWriter, TwoThreadsSaveAtOnce)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
 }
 
-// A link whose file does not exist yet (a dot-file manager's link before its first sync) is saved
-// through: the file at the end is made and every link stays as it was. Links that lead in a
-// circle are refused, and stay.
+// A link whose file does not exist yet (a dot-file manager's link before its first sync, inside
+// the folder where the kind's files belong) is saved through: the file at the end is made and
+// every link stays as it was. Links that lead in a circle are refused, and stay.
 TEST (AtomicFileWriter, ALinkToAFileThatDoesNotExistStaysALink)
 {
     const struct
@@ -229,7 +229,9 @@ TEST (AtomicFileWriter, ALinkToAFileThatDoesNotExistStaysALink)
         const auto text = c.relative ? leadsTo.getRelativePathFrom (folder) : leadsTo.getFullPathName();
         ASSERT_TRUE (juce::File::createSymbolicLink (link, text, false));
 
-        const auto result = writeText (link, "through the link");
+        AtomicFileWriter::Kind kind;
+        kind.folder = TestSupport::getDataFolder();
+        const auto result = AtomicFileWriter::write (link, "through the link", 16, kind);
 
         EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
         EXPECT_EQ (linkText (link), text.toStdString());
@@ -298,6 +300,7 @@ TEST (AtomicFileWriter, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
 
         AtomicFileWriter::Kind kind;
         kind.name = "test file";
+        kind.folder = TestSupport::getDataFolder();
         kind.maxSize = c.maxSize;
 
         const auto inode = inodeOf (file);
