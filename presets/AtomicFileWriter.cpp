@@ -4,9 +4,10 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -100,9 +101,12 @@ bool flushToDisk (int fd)
     return ::fsync (fd) == 0;
 }
 
-/** Follows the chain of links from the path; 0, or ELOOP when it does not end. */
-int followChain (std::string path, std::string& end)
+/** Follows the chain of links from the path; 0, or ELOOP when it does not end. The path itself
+    being a link (not a folder on its way) sets isLink. */
+int followChain (std::string path, std::string& end, bool& isLink)
 {
+    isLink = false;
+
     for (int links = 0; links <= maxLinks; ++links)
     {
         struct stat info;
@@ -114,6 +118,8 @@ int followChain (std::string path, std::string& end)
             end = std::move (path);
             return 0;
         }
+
+        isLink = true;
 
         std::vector<char> target ((size_t) juce::jmax ((off_t) 256, info.st_size + 1));
         ssize_t length;
@@ -150,11 +156,37 @@ std::pair<std::string, std::string> splitPath (const std::string& path)
     return { slash == 0 ? "/" : path.substr (0, slash), path.substr (slash + 1) };
 }
 
+/** Whether the open file holds exactly these bytes. */
+bool holdsExactly (int fd, const juce::MemoryBlock& bytes)
+{
+    struct stat info;
+
+    if (::fstat (fd, &info) != 0 || (juce::uint64) info.st_size != (juce::uint64) bytes.getSize())
+        return false;
+
+    std::vector<char> now (bytes.getSize());
+
+    for (size_t done = 0; done < now.size();)
+    {
+        const auto got = ::pread (fd, now.data() + done, now.size() - done, (off_t) done);
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0)
+            return false;
+
+        done += (size_t) got;
+    }
+
+    return now.empty() || std::memcmp (now.data(), bytes.getData(), now.size()) == 0;
+}
+
 /** Writes the file in place, for a file that may be written in a folder where no new file can
     be made. When that fails part way, the old bytes are put back. */
-juce::Result writeInPlace (const std::string& path, const char* data, size_t size)
+juce::Result writeInPlace (int folder, const std::string& name, const char* data, size_t size, const AtomicFileWriter::Kind& kind)
 {
-    const ScopedFileDescriptor file (::open (path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const ScopedFileDescriptor file (::openat (folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info;
 
     if (file.fd < 0 || ::fstat (file.fd, &info) != 0)
@@ -163,15 +195,26 @@ juce::Result writeInPlace (const std::string& path, const char* data, size_t siz
     if (! S_ISREG (info.st_mode))
         return juce::Result::fail ("it is not a regular file");
 
+    // The old bytes are kept to be put back; no file of the kind is larger.
+    const auto tooLarge = "it is larger than any " + kind.name;
+
+    if (info.st_size > kind.maxSize)
+        return juce::Result::fail (tooLarge);
+
     juce::MemoryBlock old;
 
-    if (const auto read = readUpTo (file.fd, std::numeric_limits<juce::int64>::max(), old, {}); read.failed())
+    if (const auto read = readUpTo (file.fd, kind.maxSize, old, tooLarge); read.failed())
         return read;
 
     if (writeAt (file.fd, data, size) && ::ftruncate (file.fd, (off_t) size) == 0 && flushToDisk (file.fd))
         return juce::Result::ok();
 
     const auto error = errno;
+
+    // A write that failed at once (a full disk, a file-size limit) changed nothing.
+    if (holdsExactly (file.fd, old))
+        return juce::Result::fail (describeError (error) + "; it was left as it was");
+
     const bool restored = writeAt (file.fd, static_cast<const char*> (old.getData()), old.getSize())
                           && ::ftruncate (file.fd, (off_t) old.getSize()) == 0
                           && flushToDisk (file.fd);
@@ -179,30 +222,125 @@ juce::Result writeInPlace (const std::string& path, const char* data, size_t siz
     return juce::Result::fail (describeError (error) + (restored ? "; it was written in place and its old content was put back"
                                                                  : "; it was written in place and its old content could not be put back"));
 }
+
+/** Opens a folder to make, rename and remove files in it: with write and search rights, reading
+    it is not needed. The descriptor may then serve only as the folder of *at() calls (and of
+    fsync() where the system allows). */
+int openFolder (const std::string& path)
+{
+    const auto fd = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+   #ifdef O_PATH
+    if (fd < 0 && errno == EACCES)
+        return ::open (path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+   #endif
+
+    return fd;
+}
+
+/** Whether the folder's real path lies inside the other folder's (or is the same). */
+bool liesInside (const std::string& folderPath, const juce::File& outer)
+{
+    using RealPath = std::unique_ptr<char, decltype (&std::free)>;
+
+    if (outer == juce::File())
+        return false;
+
+    const RealPath inner (::realpath (folderPath.c_str(), nullptr), &std::free);
+    const RealPath boundary (::realpath (outer.getFullPathName().toRawUTF8(), nullptr), &std::free);
+
+    if (inner == nullptr || boundary == nullptr)
+        return false;
+
+    std::string prefix (boundary.get());
+
+    if (prefix.back() != '/')
+        prefix += '/';
+
+    return (std::string (inner.get()) + '/').compare (0, prefix.size(), prefix) == 0;
+}
+
+/** Whether a save may write through a link whose end is the entry of the open folder: an end
+    inside the kind's folder, or a regular file that already holds a file of the kind. The end is
+    read without waiting (a FIFO), never as the controlling terminal, and no further than the
+    largest file of the kind. */
+juce::Result mayWriteThroughLink (int folder, const std::string& folderPath, const std::string& name,
+                                  const struct stat* end, const AtomicFileWriter::Kind& kind)
+{
+    if (liesInside (folderPath, kind.folder))
+        return juce::Result::ok();
+
+    const auto link = kind.folderName.isEmpty() ? juce::String ("it is a link to another file")
+                                                : "it is a link to a file outside " + kind.folderName;
+
+    if (end == nullptr)
+        return juce::Result::fail (link + " that does not exist");
+
+    if (! kind.holds)
+        return juce::Result::fail (link);
+
+    const auto notOurs = juce::Result::fail (link + " that is not a " + kind.name);
+
+    if (! S_ISREG (end->st_mode) || end->st_size > kind.maxSize)
+        return notOurs;
+
+    const ScopedFileDescriptor file (::openat (folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info;
+    juce::MemoryBlock bytes;
+
+    if (file.fd < 0 || ::fstat (file.fd, &info) != 0)
+        return juce::Result::fail (link + " that cannot be read");
+
+    if (! S_ISREG (info.st_mode) || readUpTo (file.fd, kind.maxSize, bytes, {}).failed()
+        || ! kind.holds (bytes.getData(), bytes.getSize()))
+        return notOurs;
+
+    return juce::Result::ok();
+}
+
+/** Why the folder of the file at the path could not be opened. */
+juce::Result folderFailure (int error)
+{
+    switch (error)
+    {
+        case ENOENT:  return juce::Result::fail ("its folder does not exist");
+        case ENOTDIR: return juce::Result::fail ("a file is in the way of its folder");
+        case EACCES:  return juce::Result::fail ("a folder on the way to it may not be searched");
+        default:      return failure (error);
+    }
+}
 } // namespace
 
-juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, size_t size)
+juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, size_t size, const Kind& kind)
 {
     std::string target;
+    bool isLink;
 
-    if (const auto error = followChain (file.getFullPathName().toStdString(), target))
+    if (const auto error = followChain (file.getFullPathName().toStdString(), target, isLink))
         return failure (error);
 
     const auto [folderPath, name] = splitPath (target);
+    const ScopedFileDescriptor folder (openFolder (folderPath));
+
+    if (folder.fd < 0)
+        return folderFailure (errno);
+
     struct stat old;
-    const bool replacing = ::stat (target.c_str(), &old) == 0;
+    const bool replacing = ::fstatat (folder.fd, name.c_str(), &old, 0) == 0;
+
+    if (! replacing && errno == EACCES)
+        return juce::Result::fail ("its folder may not be searched");
+
+    if (isLink)
+        if (const auto allowed = mayWriteThroughLink (folder.fd, folderPath, name, replacing ? &old : nullptr, kind); allowed.failed())
+            return allowed;
 
     if (replacing && S_ISDIR (old.st_mode))
         return juce::Result::fail ("a folder of that name is in the way");
 
-    const ScopedFileDescriptor folder (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-
-    if (folder.fd < 0)
-        return juce::Result::fail ("its folder does not exist");
-
     // Renaming over a file needs only the folder's rights: ask about the file itself (with the
-    // rights this process acts with).
-    if (replacing && ::faccessat (AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+    // rights this process acts with). On a read-only mount this refuses the save.
+    if (replacing && ::faccessat (folder.fd, name.c_str(), W_OK, AT_EACCESS) != 0)
         return failure (errno);
 
     std::string temporary;
@@ -214,8 +352,8 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
         fd = ::openat (folder.fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 
         // A file that may be written in a folder that takes no new file is written in place.
-        if (fd < 0 && replacing && (errno == EACCES || errno == EROFS))
-            return writeInPlace (target, static_cast<const char*> (data), size);
+        if (fd < 0 && replacing && errno == EACCES)
+            return writeInPlace (folder.fd, name, static_cast<const char*> (data), size, kind);
 
         if (fd < 0 && errno != EEXIST)
             return failure (errno);
@@ -247,15 +385,22 @@ juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, 
         return failure (error);
     }
 
-    // Makes the rename itself last through a power cut.
+    // Makes the rename itself last through a power cut (where the folder could be opened only
+    // to reach its files, the system does not allow this: the rename is still done).
     ::fsync (folder.fd);
     return juce::Result::ok();
+}
+
+juce::Result AtomicFileWriter::write (const juce::File& file, const void* data, size_t size)
+{
+    return write (file, data, size, Kind());
 }
 
 std::string AtomicFileWriter::endOfLinks (const juce::File& file)
 {
     std::string end;
-    return followChain (file.getFullPathName().toStdString(), end) == 0 ? end : std::string();
+    bool isLink;
+    return followChain (file.getFullPathName().toStdString(), end, isLink) == 0 ? end : std::string();
 }
 
 bool AtomicFileWriter::removeIfStale (int folderDescriptor, const char* name)
@@ -273,7 +418,7 @@ bool AtomicFileWriter::removeIfStale (int folderDescriptor, const char* name)
 bool AtomicFileWriter::removeIfStale (const juce::File& temporaryFile)
 {
     const auto [folderPath, name] = splitPath (temporaryFile.getFullPathName().toStdString());
-    const ScopedFileDescriptor folder (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const ScopedFileDescriptor folder (openFolder (folderPath));
     return folder.fd >= 0 && removeIfStale (folder.fd, name.c_str());
 }
 

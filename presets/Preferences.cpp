@@ -318,9 +318,10 @@ void Preferences::removeStaleTemporaryFiles()
 
 void Preferences::loadFromDisk()
 {
-    // Opened without waiting (a reader of a FIFO waits for a writer for ever), then checked
-    // through the open descriptor, so that nothing can take the file's place in between.
-    const ScopedFileDescriptor file (::open (settingsFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    // Opened without waiting (a reader of a FIFO waits for a writer for ever) and never as the
+    // controlling terminal (a terminal put in its place), then checked through the open
+    // descriptor, so that nothing can take the file's place in between.
+    const ScopedFileDescriptor file (::open (settingsFile.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat info;
 
     if (file.fd < 0 && errno == ENOENT)
@@ -391,11 +392,22 @@ juce::Result Preferences::writeFile()
         tree.writeToStream (content);
     }
 
-    // A temporary file beside the old one, renamed over it in one step (through a symbolic link
-    // to the file it leads to): a save cut short (a crash, a full disk) leaves the old file as it
-    // was, two instances saving at once leave one whole file, and a reader always meets the old
-    // file or the new one.
-    const auto written = AtomicFileWriter::write (settingsFile, content.getData(), content.getDataSize());
+    // A temporary file beside the old one, renamed over it in one step: a save cut short (a
+    // crash, a full disk) leaves the old file as it was, two instances saving at once leave one
+    // whole file, and a reader always meets the old file or the new one. Through a symbolic link,
+    // the file it leads to is replaced only where it lies in the settings folder or holds settings.
+    AtomicFileWriter::Kind settings;
+    settings.name = "settings file";
+    settings.folder = settingsFile.getParentDirectory();
+    settings.folderName = "the settings folder";
+    settings.maxSize = maxSettingsFileSize;
+    settings.holds = [this] (const void* data, size_t size)
+    {
+        const auto stored = TreeReader (data, size).readTree();
+        return stored.isValid() && stored.hasType (treeType);
+    };
+
+    const auto written = AtomicFileWriter::write (settingsFile, content.getData(), content.getDataSize(), settings);
 
     if (written.failed())
         return written;

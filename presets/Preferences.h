@@ -10,8 +10,9 @@
     `tree` rewrites the whole file at once, on the thread that made the change; storeChild()
     makes a change of several steps and writes once. A save replaces the file in one step, so
     a reader (another instance starting) always finds the old or the new file, whole. When the
-    file cannot be created or written (no rights, a full disk, or a folder where the file
-    should be), the settings live in memory and the save's result says why.
+    file cannot be created or written (no rights, a full disk, a folder where the file should
+    be, or a link to a file outside the settings folder that is not a settings file), the
+    settings live in memory and the save's result says why.
 
     Readers of `tree` hold the read lock of `lock` while they look into it; changes are made
     on the constructing thread or the message thread.

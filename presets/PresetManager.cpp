@@ -13,7 +13,9 @@
 #include "FileDescriptor.h"
 #include "PresetLibraryScan.h"
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -61,6 +63,58 @@ struct NameComparator
         return order < 0 ? -1 : (order > 0 ? 1 : 0);
     }
 };
+
+/** The name of the outer element of a state in JUCE's binary XML form (what
+    juce::AudioProcessor::copyXmlToBinary writes: a magic number, the text's length, an XML
+    declaration and the element), in lower case as states are matched regardless of case, or
+    nothing for any other bytes. Reads no further than the name, so any bytes cost time in
+    proportion to their size at most. */
+std::string outerElementOf (const void* data, size_t size)
+{
+    constexpr juce::uint32 binaryXmlMagic = 0x21324356;
+
+    if (data == nullptr || size < 9 || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
+        return {};
+
+    // JUCE takes the length as a signed number and reads no text unless it is positive.
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (length <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto* const end = text + juce::jmin ((size_t) length, size - 8);
+    const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto skipSpace = [&] { text = std::find_if_not (text, end, isSpace); };
+
+    skipSpace();
+
+    if (end - text >= 2 && text[0] == '<' && text[1] == '?')
+    {
+        const char declarationEnd[] = "?>";
+        text = std::search (text + 2, end, declarationEnd, declarationEnd + 2);
+
+        if (text == end)
+            return {};
+
+        text += 2;
+        skipSpace();
+    }
+
+    if (text == end || *text != '<')
+        return {};
+
+    const auto* const name = ++text;
+    text = std::find_if (text, end, [&] (char c) { return isSpace (c) || c == '>' || c == '/' || c == 0; });
+
+    if (text == end)
+        return {};
+
+    std::string lowerCase (name, text);
+    std::transform (lowerCase.begin(), lowerCase.end(), lowerCase.begin(),
+                    [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; });
+    return lowerCase;
+}
 
 /** Sets a flag for the lifetime of the scope and puts the previous value back afterwards. */
 template <typename Flag>
@@ -615,7 +669,19 @@ juce::Result PresetManager::savePreset (const juce::File& file)
             processor->getStateInformation (state);
     }
 
-    const auto result = AtomicFileWriter::write (file, state.getData(), state.getSize());
+    // Through a link, a save replaces only a file inside the preset folder or a preset of ours:
+    // JUCE's binary XML form of a state of the type being saved.
+    AtomicFileWriter::Kind preset;
+    preset.name = "preset";
+    preset.folder = presetFolder;
+    preset.folderName = "the preset folder";
+    preset.maxSize = maxPresetFileSize;
+    preset.holds = [type = outerElementOf (state.getData(), state.getSize())] (const void* data, size_t size)
+    {
+        return ! type.empty() && outerElementOf (data, size) == type;
+    };
+
+    const auto result = AtomicFileWriter::write (file, state.getData(), state.getSize(), preset);
 
     // A preset that was not written must not stay current; one that was is in the index at once.
     if (result.failed())

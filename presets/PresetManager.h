@@ -163,7 +163,8 @@ public:
 
     /** Saves the processor's state into the file, replacing what it held in one step: when the
         save fails, the file keeps its old content, the current preset stays what it was and
-        the result says why. An empty juce::File() opens the save dialog instead (and gives
+        the result says why. A file that is a symbolic link is saved through only to a file
+        inside the preset folder or to a preset (see AtomicFileWriter). An empty juce::File() opens the save dialog instead (and gives
         ok); that save happens later and its result goes to onDialogSaveFinished. */
     juce::Result savePreset (const juce::File& file);
 

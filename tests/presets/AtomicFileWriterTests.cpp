@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
@@ -192,9 +193,9 @@ TEST (AtomicFileWriter, TwoThreadsSaveAtOnce)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*"), 2);
 }
 
-// A link whose file does not exist yet (a dot-file manager's link before its first sync) is saved
-// through: the file at the end is made and every link stays as it was. Links that lead in a
-// circle are refused, and stay.
+// A link whose file does not exist yet (a dot-file manager's link before its first sync, inside
+// the folder where the kind's files belong) is saved through: the file at the end is made and
+// every link stays as it was. Links that lead in a circle are refused, and stay.
 TEST (AtomicFileWriter, ALinkToAFileThatDoesNotExistStaysALink)
 {
     const struct
@@ -228,7 +229,9 @@ TEST (AtomicFileWriter, ALinkToAFileThatDoesNotExistStaysALink)
         const auto text = c.relative ? leadsTo.getRelativePathFrom (folder) : leadsTo.getFullPathName();
         ASSERT_TRUE (juce::File::createSymbolicLink (link, text, false));
 
-        const auto result = writeText (link, "through the link");
+        AtomicFileWriter::Kind kind;
+        kind.folder = TestSupport::getDataFolder();
+        const auto result = AtomicFileWriter::write (link, "through the link", 16, kind);
 
         EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
         EXPECT_EQ (linkText (link), text.toStdString());
@@ -255,22 +258,29 @@ TEST (AtomicFileWriter, ALinkToAFileThatDoesNotExistStaysALink)
 // A writable file in a folder that takes no new file (an installer's shared folder), saved
 // directly or through a link, is written in place: the same file (inode) holds the new content,
 // longer or shorter than the old. When that write fails part way (here the disk fills up), the
-// old bytes are put back and the result says so.
+// old bytes are put back; when it fails at once, nothing was changed; either way the file keeps
+// its old bytes and the result says which. An old file larger than any file of its kind is not
+// read back whole: the save is refused.
 TEST (AtomicFileWriter, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace)
 {
     const juce::String oldContent = juce::String::repeatedString ("old ", 64);
+    const juce::String longer = juce::String::repeatedString ("new ", 100);
 
     const struct
     {
         const char* what;
         bool throughALink;
         juce::String newContent;
-        rlim_t fileSizeLimit; // 0: none
+        std::optional<rlim_t> fileSizeLimit;
+        juce::int64 maxSize;
+        const char* reason; // none: saved
     } cases[] = {
-        { "longer content", false, juce::String::repeatedString ("new ", 100), 0 },
-        { "shorter content", false, "new", 0 },
-        { "through a link", true, juce::String::repeatedString ("new ", 100), 0 },
-        { "the disk fills up part way", false, juce::String::repeatedString ("new ", 100), 300 },
+        { "longer content", false, longer, {}, 4096, nullptr },
+        { "shorter content", false, "new", {}, 4096, nullptr },
+        { "through a link", true, longer, {}, 4096, nullptr },
+        { "the disk fills up part way", false, longer, 300, 4096, "its old content was put back" },
+        { "the disk is full from the start", false, longer, 0, 4096, "it was left as it was" },
+        { "an old file larger than any of its kind", false, "new", {}, oldContent.length() - 1, "it is larger than any test file" },
     };
 
     for (const auto& c : cases)
@@ -288,6 +298,11 @@ TEST (AtomicFileWriter, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
         const auto link = library.getChildFile ("Linked.zubo");
         ASSERT_TRUE (juce::File::createSymbolicLink (link, file.getFullPathName(), false));
 
+        AtomicFileWriter::Kind kind;
+        kind.name = "test file";
+        kind.folder = TestSupport::getDataFolder();
+        kind.maxSize = c.maxSize;
+
         const auto inode = inodeOf (file);
         auto result = juce::Result::ok();
 
@@ -296,10 +311,11 @@ TEST (AtomicFileWriter, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
             ASSERT_TRUE (user.acting);
             std::unique_ptr<TestSupport::DiskFull> diskFull;
 
-            if (c.fileSizeLimit > 0)
-                diskFull = std::make_unique<TestSupport::DiskFull> (c.fileSizeLimit);
+            if (c.fileSizeLimit.has_value())
+                diskFull = std::make_unique<TestSupport::DiskFull> (*c.fileSizeLimit);
 
-            result = writeText (c.throughALink ? link : file, c.newContent);
+            const auto& target = c.throughALink ? link : file;
+            result = AtomicFileWriter::write (target, c.newContent.toRawUTF8(), c.newContent.getNumBytesAsUTF8(), kind);
         }
 
         std::filesystem::permissions (shared.getFullPathName().toStdString(), std::filesystem::perms::owner_all);
@@ -308,7 +324,7 @@ TEST (AtomicFileWriter, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
         EXPECT_TRUE (link.isSymbolicLink());
         EXPECT_EQ (shared.getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
 
-        if (c.fileSizeLimit == 0)
+        if (c.reason == nullptr)
         {
             EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
             EXPECT_EQ (file.loadFileAsString(), c.newContent);
@@ -316,8 +332,87 @@ TEST (AtomicFileWriter, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
         else
         {
             EXPECT_TRUE (result.failed());
-            EXPECT_TRUE (result.getErrorMessage().contains ("put back")) << result.getErrorMessage();
+            EXPECT_TRUE (result.getErrorMessage().contains (c.reason)) << result.getErrorMessage();
             EXPECT_EQ (file.loadFileAsString(), oldContent);
+        }
+    }
+}
+
+// A folder that may be written and searched but not read takes new files and replaced ones, as
+// `echo x > folder/file` does. A save that cannot be made says the true reason: the folder may
+// not be searched, a folder on the way may not be, or a file stands where the folder should be.
+TEST (AtomicFileWriter, AFolderThatMayBeWrittenButNotReadTakesTheSaveAndOtherFoldersSayWhyNot)
+{
+    const struct
+    {
+        const char* what;
+        const char* path;        // below the test folder
+        const char* modeOf;      // this folder, or its parent, gets the mode
+        mode_t mode;
+        const char* reason;      // none: saved
+    } cases[] = {
+        { "a new file in a folder of mode 311", "wx/New.zubo", "wx", 0311, nullptr },
+        { "an old file in a folder of mode 311", "wx/Old.zubo", "wx", 0311, nullptr },
+        { "a folder of mode 666", "rw/New.zubo", "rw", 0666, "its folder may not be searched" },
+        { "a folder inside one of mode 600", "closed/inner/New.zubo", "closed", 0600, "a folder on the way to it may not be searched" },
+        { "a file in place of the folder", "file/New.zubo", nullptr, 0, "a file is in the way of its folder" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = freshFolder ("rights");
+        const auto target = folder.getChildFile (c.path);
+        ASSERT_TRUE (target.getParentDirectory().createDirectory());
+
+        if (juce::String (c.path).startsWith ("file/"))
+        {
+            ASSERT_TRUE (target.getParentDirectory().deleteRecursively());
+            ASSERT_TRUE (target.getParentDirectory().replaceWithText ("a file"));
+        }
+
+        if (juce::String (c.path).contains ("Old"))
+        {
+            ASSERT_TRUE (target.replaceWithText ("old"));
+        }
+
+        // The files belong to the user who saves (root may write anywhere).
+        if (::geteuid() == 0)
+            for (const auto& entry : std::filesystem::recursive_directory_iterator (folder.getFullPathName().toStdString()))
+            {
+                ASSERT_EQ (::lchown (entry.path().c_str(), 65534, 65534), 0);
+            }
+
+        const auto restricted = c.modeOf != nullptr ? folder.getChildFile (c.modeOf) : juce::File();
+
+        if (c.modeOf != nullptr)
+        {
+            ASSERT_EQ (::chmod (restricted.getFullPathName().toRawUTF8(), c.mode), 0);
+        }
+
+        auto result = juce::Result::ok();
+
+        {
+            const UnprivilegedUser user;
+            ASSERT_TRUE (user.acting);
+            result = writeText (target, "saved");
+        }
+
+        if (c.modeOf != nullptr)
+        {
+            ASSERT_EQ (::chmod (restricted.getFullPathName().toRawUTF8(), 0755), 0);
+        }
+
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (target.loadFileAsString(), "saved");
+            EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+        }
+        else
+        {
+            EXPECT_TRUE (result.failed());
+            EXPECT_EQ (result.getErrorMessage(), juce::String (c.reason));
         }
     }
 }

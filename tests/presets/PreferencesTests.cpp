@@ -377,6 +377,76 @@ TEST (Preferences, ASettingsFileThatIsALinkIsSavedThroughIt)
     }
 }
 
+// A settings file that is a link. Those that users make are saved through: a settings file of
+// theirs kept elsewhere, a link to another file of the settings folder (not made yet), the
+// settings folder linked to another disk. Those planted to lead to a file outside that is not a
+// settings file are refused with the reason, and nothing outside changes.
+TEST (Preferences, ASaveWritesThroughALinkOnlyIntoTheSettingsFolderOrOverASettingsFile)
+{
+    struct Case
+    {
+        const char* what;
+        const char* linkAt;   // "file" (the settings file) or "folder" (its folder)
+        const char* linkTo;   // "~" is the home folder, else beside the settings file
+        const char* end;      // the file the save writes, or would write
+        const char* reason;   // none: saved
+    };
+
+    const Case cases[] = {
+        { "a planted link to the shell's start file", "file", "~/.bashrc", "~/.bashrc",
+          "it is a link to a file outside the settings folder that is not a settings file" },
+        { "a planted link to an autostart entry not made yet", "file", "~/.config/autostart/evil.desktop",
+          "~/.config/autostart/evil.desktop", "the file does not exist" },
+        { "a link to a settings file kept elsewhere", "file", "~/dotfiles/settings.pref", "~/dotfiles/settings.pref", nullptr },
+        { "a link to another file of the settings folder", "file", "previous.pref", "previous.pref", nullptr },
+        { "the settings folder on another disk", "folder", "~/disk/QUMA-2", "~/disk/QUMA-2/settings.pref", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = freshSettingsFile();
+        const auto home = TestSupport::getDataFolder().getChildFile ("home");
+        const auto place = [&] (const juce::String& path)
+        {
+            return path.startsWith ("~/") ? home.getChildFile (path.substring (2)) : file.getSiblingFile (path);
+        };
+
+        ASSERT_TRUE (home.getChildFile (".config/autostart").createDirectory());
+        ASSERT_TRUE (home.getChildFile ("disk/QUMA-2").createDirectory());
+        ASSERT_TRUE (home.getChildFile (".bashrc").replaceWithText ("export PATH=\"$HOME/bin:$PATH\"\n"));
+        ASSERT_TRUE (home.getChildFile ("dotfiles").createDirectory());
+        const auto empty = bytesOf (juce::ValueTree ("preferences"));
+        ASSERT_TRUE (home.getChildFile ("dotfiles/settings.pref").replaceWithData (empty.getData(), empty.getSize()));
+
+        const auto link = juce::String (c.linkAt) == "folder" ? file.getParentDirectory() : file;
+        ASSERT_TRUE (link.getParentDirectory().createDirectory());
+        ASSERT_TRUE (juce::File::createSymbolicLink (link, place (c.linkTo).getFullPathName(), false));
+
+        const auto outsideBefore = TestSupport::snapshotOf (home);
+        auto result = juce::Result::ok();
+
+        {
+            Preferences preferences (file);
+            result = preferences.storeChild (storedState (0.6f));
+        }
+
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (treeInFile (place (c.end)).getChildWithName ("QUMA_2")["scale_fac_id"], juce::var (0.93));
+        }
+        else
+        {
+            EXPECT_TRUE (result.failed());
+            EXPECT_EQ (result.getErrorMessage(), juce::String (c.reason));
+            EXPECT_EQ (TestSupport::snapshotOf (home), outsideBefore);
+        }
+
+        EXPECT_EQ (link.getLinkedTarget(), place (c.linkTo));
+    }
+}
+
 // Saves that never finished (a crash, a kill) leave hidden temporary files beside the file at
 // the end of the settings file's links. A start removes those that nobody has touched for long,
 // and leaves alone one that a save in another instance is writing right now, every file that a

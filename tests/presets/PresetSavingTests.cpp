@@ -4,9 +4,12 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -238,27 +241,101 @@ TEST (PresetSaving, AFailedSaveLeavesAProjectRestoredMeanwhileAlone)
     EXPECT_EQ (rig.currentPresetRecord()[PresetManager::CurrPresetFileId].toString(), project.getFullPathName());
 }
 
-// A preset kept elsewhere and linked into the preset folder is saved through the link: the link
-// stays, the file it leads to gets the new state. Its access rights stay as they were.
-TEST (PresetSaving, APresetThatIsALinkStaysALink)
+// Links in the preset folder. Those that users make are saved through: a preset of theirs kept
+// elsewhere (its access rights stay), a category folder on another disk (new presets go there),
+// one preset of the library standing for another, also one not saved yet. Those that a preset
+// pack can plant, leading to a file outside that is not a preset (also by way of a planted link
+// to a folder), are refused with the reason, and nothing outside changes.
+TEST (PresetSaving, ASaveWritesThroughALinkOnlyIntoThePresetFolderOrOverAPreset)
 {
-    const auto folder = freshPresetFolder();
-    const auto elsewhere = TestSupport::getDataFolder().getChildFile ("kept/Real.zubo");
-    ASSERT_TRUE (elsewhere.getParentDirectory().createDirectory());
-    ASSERT_TRUE (elsewhere.replaceWithText ("old"));
-    std::filesystem::permissions (elsewhere.getFullPathName().toStdString(), std::filesystem::perms (0640));
+    struct Case
+    {
+        const char* what;
+        const char* saved;                                          // below the preset folder
+        std::vector<std::pair<const char*, const char*>> links;     // below the preset folder; "~" is the home folder
+        const char* end;                                            // the file the save writes, or would write
+        const char* reason;                                         // none: saved
+    };
 
-    Rig rig (folder);
-    const auto link = folder.getChildFile ("User/Linked.zubo");
-    ASSERT_TRUE (elsewhere.createSymbolicLink (link, true));
+    const Case cases[] = {
+        { "a planted link to the shell's start file", "Drums/Rc.zubo", { { "Drums/Rc.zubo", "~/.bashrc" } },
+          "~/.bashrc", "it is a link to a file outside the preset folder that is not a preset" },
+        { "a planted link to an autostart entry not made yet", "Drums/Pack.zubo",
+          { { "Drums/Pack.zubo", "../../../../home/.config/autostart/evil.desktop" } },
+          "~/.config/autostart/evil.desktop", "it is a link to a file outside the preset folder that does not exist" },
+        { "a planted link through a planted link to the home folder", "Drums/Profile.zubo",
+          { { "Drums/Home", "~" }, { "Drums/Profile.zubo", "Home/.bashrc" } },
+          "~/.bashrc", "it is a link to a file outside the preset folder that is not a preset" },
+        { "a planted link to a FIFO", "Drums/Pipe.zubo", { { "Drums/Pipe.zubo", "~/pipe" } },
+          "~/pipe", "it is a link to a file outside the preset folder that is not a preset" },
+        { "a planted link to a file larger than any preset that begins like one", "Drums/Big.zubo",
+          { { "Drums/Big.zubo", "~/big.zubo" } }, "~/big.zubo", "it is a link to a file outside the preset folder that is not a preset" },
+        { "a link to a preset kept elsewhere", "User/Linked.zubo", { { "User/Linked.zubo", "~/kept/Real.zubo" } },
+          "~/kept/Real.zubo", nullptr },
+        { "a category folder on another disk", "Bass/New.zubo", { { "Bass", "~/disk/Bass" } }, "~/disk/Bass/New.zubo", nullptr },
+        { "a link to another preset of the library", "User/Alias.zubo", { { "User/Alias.zubo", "../Drums/Kick.zubo" } },
+          "Drums/Kick.zubo", nullptr },
+        { "a link to a preset of the library not saved yet", "User/Next.zubo", { { "User/Next.zubo", "../Drums/Next.zubo" } },
+          "Drums/Next.zubo", nullptr },
+    };
 
-    rig.processor.setValue ("gain", 0.75f);
-    EXPECT_TRUE (rig.manager->savePreset (link).wasOk());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = freshPresetFolder();
+        const auto home = TestSupport::getDataFolder().getChildFile ("home");
+        const auto place = [&] (const juce::String& path)
+        {
+            return path == "~" ? home.getFullPathName() : path.startsWith ("~/") ? home.getChildFile (path.substring (2)).getFullPathName() : path;
+        };
 
-    EXPECT_TRUE (link.isSymbolicLink());
-    EXPECT_EQ (link.getLinkedTarget(), elsewhere);
-    EXPECT_EQ (savedGain (elsewhere), 0.75f);
-    EXPECT_EQ (std::filesystem::status (elsewhere.getFullPathName().toStdString()).permissions(), std::filesystem::perms (0640));
+        ASSERT_TRUE (home.getChildFile (".config/autostart").createDirectory());
+        ASSERT_TRUE (home.getChildFile (".bashrc").replaceWithText ("export PATH=\"$HOME/bin:$PATH\"\n"));
+        ASSERT_TRUE (home.getChildFile ("disk/Bass").createDirectory());
+        ASSERT_EQ (::mkfifo (home.getChildFile ("pipe").getFullPathName().toRawUTF8(), 0666), 0);
+        const auto kept = writePreset (home, "kept/Real.zubo", 0.25f);
+        std::filesystem::permissions (kept.getFullPathName().toStdString(), std::filesystem::perms (0640));
+        writePreset (folder, "Drums/Kick.zubo", 0.25f);
+
+        auto big = makeBlob (0.25f);
+        big.setSize ((size_t) PresetManager::maxPresetFileSize + 1, true);
+        ASSERT_TRUE (home.getChildFile ("big.zubo").replaceWithData (big.getData(), big.getSize()));
+
+        for (const auto& [at, to] : c.links)
+        {
+            const auto link = folder.getChildFile (at);
+            ASSERT_TRUE (link.getParentDirectory().createDirectory());
+            ASSERT_TRUE (juce::File::createSymbolicLink (link, place (to), false));
+        }
+
+        Rig rig (folder);
+        rig.processor.setValue ("gain", 0.75f);
+        const auto outsideBefore = TestSupport::snapshotOf (home);
+        const auto end = juce::File::isAbsolutePath (place (c.end)) ? juce::File (place (c.end)) : folder.getChildFile (c.end);
+
+        const auto result = rig.manager->savePreset (folder.getChildFile (c.saved));
+
+        if (c.reason == nullptr)
+        {
+            EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+            EXPECT_EQ (savedGain (end), 0.75f);
+        }
+        else
+        {
+            EXPECT_TRUE (result.failed());
+            EXPECT_EQ (result.getErrorMessage(), juce::String (c.reason));
+            EXPECT_EQ (TestSupport::snapshotOf (home), outsideBefore);
+        }
+
+        for (const auto& [at, to] : c.links)
+        {
+            std::error_code notALink;
+            EXPECT_EQ (std::filesystem::read_symlink (folder.getChildFile (at).getFullPathName().toStdString(), notALink).string(),
+                       place (to).toStdString());
+        }
+
+        EXPECT_EQ (std::filesystem::status (kept.getFullPathName().toStdString()).permissions(), std::filesystem::perms (0640));
+    }
 }
 
 // A save killed at any moment leaves the old preset or the new one, whole, and the browser lists

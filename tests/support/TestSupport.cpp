@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <filesystem>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -58,5 +60,25 @@ bool setImmutable (const juce::File& file, bool immutable)
 
     ::close (fd);
     return done;
+}
+
+std::map<std::string, std::string> snapshotOf (const juce::File& folder)
+{
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+
+    for (const auto& entry : fs::recursive_directory_iterator (folder.getFullPathName().toStdString()))
+    {
+        const auto status = entry.symlink_status();
+        auto& description = entries[entry.path().string()];
+        description = std::to_string ((int) status.type()) + " " + std::to_string ((int) status.permissions());
+
+        if (status.type() == fs::file_type::symlink)
+            description += " -> " + fs::read_symlink (entry.path()).string();
+        else if (status.type() == fs::file_type::regular)
+            description += " " + juce::File (entry.path().string()).loadFileAsString().toStdString();
+    }
+
+    return entries;
 }
 }

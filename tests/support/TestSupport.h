@@ -2,6 +2,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <map>
+#include <string>
+
 namespace TestSupport
 {
     /** The temporary data folder that this test process uses as its Application Support folder
@@ -20,4 +23,9 @@ namespace TestSupport
     /** Sets or clears the file's "immutable" attribute (chattr +i), which nobody may change or
         replace, not even root; false where that is not allowed. */
     bool setImmutable (const juce::File& file, bool immutable);
+
+    /** What lies below the folder, without following links: each path with its kind, its access
+        rights and, for a link, its text, for a regular file, its bytes. Two snapshots are equal
+        when nothing below the folder changed. */
+    std::map<std::string, std::string> snapshotOf (const juce::File& folder);
 }
