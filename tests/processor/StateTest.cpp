@@ -1,6 +1,7 @@
 // Host chunks, preset bytes and the stored default state.
 #include "ProcessorFixture.h"
 #include "PlatformPaths.h"
+#include "StateLimits.h"
 
 #include <optional>
 #include <tuple>
@@ -254,7 +255,8 @@ TEST_F (StateTest, TextTheXmlParserCannotReadSafelyChangesNothing)
 {
     // Each of these once hung the plug-in (or, nested deep enough, overflowed its stack) inside
     // the XML parser, through a host chunk as well as through a preset file, or timed out while
-    // fuzzing.
+    // fuzzing, or held more than a state may (their cost grew faster than their size, or, for a
+    // binary value of absurd size, ran out of memory).
     const auto seed = [] (const char* target, const char* name)
     {
         juce::MemoryBlock block;
@@ -269,7 +271,17 @@ TEST_F (StateTest, TextTheXmlParserCannotReadSafelyChangesNothing)
         return makeBlob (fixture.substring (0, at) + insert + fixture.substring (at));
     };
 
+    const auto onRoot = [&fixture] (const juce::String& attributes)
+    {
+        const auto at = fixture.indexOf ("<QUMA_2") + 7;
+        return makeBlob (fixture.substring (0, at) + attributes + fixture.substring (at));
+    };
+
     const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
+    juce::String manyAttributes;
+
+    for (int i = 0; i <= StateLimits::maxPropertiesOnANode; ++i)
+        manyAttributes << " a" << i << "=\"1\"";
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "damaged preset file", seed ("fuzz_preset", "hang-damaged-preset.bin") },
@@ -278,6 +290,11 @@ TEST_F (StateTest, TextTheXmlParserCannotReadSafelyChangesNothing)
         { "damaged root tag", seed ("fuzz_state", "timeout-damaged-root-tag.bin") },
         { "instruction after text in a child", intoRoot ("<b>x<?q?> y</b>") },
         { "deep nesting", intoRoot (deep) },
+        { "text beyond the size cap", onRoot (" junk=\"" + juce::String::repeatedString ("a", (int) StateLimits::maxTextBytes) + "\"") },
+        { "references beyond the bound", onRoot (" junk=\"" + juce::String::repeatedString (juce::String::repeatedString ("a", 300) + "&amp;", 2048) + "\"") },
+        { "attributes on the root beyond the bound", onRoot (manyAttributes) },
+        { "elements beyond the bound", intoRoot (juce::String::repeatedString ("<e/>", StateLimits::maxNodes)) },
+        { "binary value larger than its text", onRoot (" base64:junk=\"50000000.AAAA\"") },
     };
 
     auto& p = processor();
@@ -412,3 +429,4 @@ TEST_F (StateTest, OddButWellFormedStatesLoadAndSaveAgain)
             << blobText (saved);
     }
 }
+
