@@ -98,21 +98,23 @@ struct Check
 
 /** Characters that XML 1.0 forbids but a juce::String holds (a file name can bring any of them)
     and JUCE's XML writer writes as numeric references: control characters other than tab, line
-    feed and carriage return, halves of surrogate pairs, U+FFFE and U+FFFF. JUCE's parser reads
-    such a reference back into the same character. */
+    feed and carriage return, halves of surrogate pairs, U+FFFE and U+FFFF, and the values
+    beyond Unicode that JUCE's UTF-8 decoder makes of bytes that are not UTF-8 (up to 0x3FFFFF,
+    from a lead byte 0xFF). JUCE's parser reads such a reference back into the same character. */
 bool isWrittenButForbidden (uint32_t c)
 {
     return (c >= 0x1 && c < 0x20 && c != 0x9 && c != 0xa && c != 0xd)
-        || (c >= 0xd800 && c <= 0xdfff) || c == 0xfffe || c == 0xffff;
+        || (c >= 0xd800 && c <= 0xdfff) || c == 0xfffe || c == 0xffff
+        || (c > 0x10ffff && c <= 0x3fffff);
 }
 
 /** The length of the numeric reference ("&#N;" or "&#xH;", as XML spells them) that the text
-    starts with when it names a character of isWrittenButForbidden(), else 0. At most 8 digits:
-    no more than JUCE's parser takes, so that it reads the same character. */
+    starts with when it names a character of isWrittenButForbidden(), else 0. No more digits
+    than JUCE's parser takes (12 decimal, 8 hexadecimal), so that it reads the same character. */
 size_t forbiddenReferenceLength (std::string_view text)
 {
-    constexpr std::ptrdiff_t maxDigits = 8;
     const bool hex = text.size() > 2 && text[2] == 'x';
+    const std::ptrdiff_t maxDigits = hex ? 8 : 12;
     const auto* first = text.data() + (hex ? 3 : 2);
     const auto* end = text.data() + text.size();
     uint32_t value = 0;

@@ -16,10 +16,11 @@
     writes has any of these or comes near the bounds.
 
     JUCE's writer does write one thing that XML forbids: a name (a preset's file path) may hold
-    control characters, halves of surrogate pairs, U+FFFE or U+FFFF, and it writes them as
-    numeric references ("&#1;"), which JUCE's parser reads back into the same characters. Expat
-    reads a copy of the text in which they refer to a permitted character; JUCE reads the text
-    as it is.
+    control characters, halves of surrogate pairs, U+FFFE, U+FFFF, and values beyond Unicode
+    (JUCE's UTF-8 decoder makes up to 0x3FFFFF of a file name that is not UTF-8), and it writes
+    them as numeric references ("&#1;"), which JUCE's parser reads back into the same
+    characters. Expat reads a copy of the text in which they refer to a permitted character;
+    JUCE reads the text as it is.
 
     An attribute named "base64:..." becomes a block of as many bytes as its value declares
     before the first '.'; one that declares more bytes than its value holds is refused.

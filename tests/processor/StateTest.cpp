@@ -3,7 +3,15 @@
 #include "PlatformPaths.h"
 #include "StateLimits.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -29,6 +37,48 @@ juce::MemoryBlock readFixture (const char* name)
     juce::MemoryBlock block;
     juce::File (QUMA_TEST_FIXTURES).getChildFile (name).loadFileAsData (block);
     return block;
+}
+
+/** A name the file system takes (1 to 255 bytes, no NUL or '/', not "." or ".."), mostly of
+    bytes that are no plain text. Half of them are characters that JUCE's decoder reads back as
+    they are written (control characters, surrogates, U+FFFE, values beyond Unicode up to
+    0x3FFFFF), so that a path made of them names the file; the other half any bytes (a lone
+    continuation byte, a broken or overlong sequence, Latin-1). */
+std::string randomName (std::mt19937& random)
+{
+    const auto below = [&random] (uint32_t n) { return random() % n; };
+    const auto length = 1 + below (255);
+    const bool characters = below (2) == 0;
+    std::string name;
+
+    while (name.size() < length)
+    {
+        if (! characters)
+        {
+            name += (char) (1 + below (255));
+            continue;
+        }
+
+        // Control, ASCII, then two, three and four bytes of UTF-8 as JUCE's encoder spells them,
+        // within Unicode and beyond.
+        static constexpr uint32_t ranges[][2] = { { 1, 0x20 }, { 0x20, 0x80 }, { 0x80, 0x800 }, { 0x800, 0x10000 },
+                                                  { 0x10000, 0x110000 }, { 0x110000, 0x400000 } };
+        const auto& range = ranges[below (6)];
+        const auto c = (juce::juce_wchar) (range[0] + below (range[1] - range[0]));
+        char encoded[8] = {};
+        juce::CharPointer_UTF8 (encoded).write (c);
+
+        if (name.size() + std::strlen (encoded) > length)
+            break;
+
+        name += encoded;
+    }
+
+    if (name.empty())
+        name = "x";
+
+    std::replace (name.begin(), name.end(), '/', '_');
+    return name == "." || name == ".." ? name + "_" : name;
 }
 
 /** The bytes of the file path that the state records for its current preset. */
@@ -430,3 +480,53 @@ TEST_F (StateTest, OddButWellFormedStatesLoadAndSaveAgain)
     }
 }
 
+// Whatever bytes name a preset file and its folder, a preset loaded by that path (from the
+// command line, a desktop dialog) leaves a state that another instance reads back with the same
+// settings, recording the same path. JUCE reads a name that is not UTF-8 into characters of its
+// own, up to 0x3FFFFF, and writes those beyond Unicode as references too.
+TEST_F (StateTest, APresetLoadedByAnyPathRestoresInAnotherInstance)
+{
+    auto& manager = *processor().presetManager;
+    const auto base = TestSupport::getDataFolder().getChildFile ("by path").getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir (base.c_str(), 0755), 0);
+
+    host->setParameter ("attackId", 140.0f);
+    host->setParameter ("ratioId", 3.0f);
+    const auto preset = host->getState();
+
+    HostStandIn other;
+    const auto otherBefore = other.getState();
+    std::mt19937 random (25);
+
+    for (int n = 0; n < 300; ++n)
+    {
+        const auto folder = base + "/" + randomName (random);
+        const auto path = folder + "/" + randomName (random);
+        SCOPED_TRACE (juce::String::toHexString (path.data(), (int) path.size()));
+
+        ASSERT_EQ (::mkdir (folder.c_str(), 0755), 0);
+        const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (::write (fd, preset.getData(), preset.getSize()), (ssize_t) preset.getSize());
+        ::close (fd);
+
+        // The path as JUCE makes it of the bytes: it may name another file, or none.
+        const juce::File file (juce::String (juce::CharPointer_UTF8 (path.c_str())));
+        host->setParameter ("attackId", 50.0f);
+        host->setParameter ("ratioId", 8.0f);
+
+        if (file.existsAsFile())
+            manager.loadPreset ({ file, manager.getCatFromLocation (file) });
+
+        other.setState (otherBefore);
+        other.setState (host->getState());
+
+        for (const auto& [id, record] : processor().parameterManager.params)
+            EXPECT_EQ (other.getParameter (id), host->getParameter (id)) << id;
+
+        EXPECT_EQ (recordedPresetPath (other.getProcessor()), recordedPresetPath (host->getProcessor()));
+
+        ::unlink (path.c_str());
+        ::rmdir (folder.c_str());
+    }
+}

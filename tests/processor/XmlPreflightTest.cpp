@@ -59,7 +59,9 @@ TEST (XmlPreflight, AcceptsReferencesThatJuceWritesForCharactersXmlForbids)
     for (int c = 1; c < 0x20; ++c)
         if (c != 0x9 && c != 0xa && c != 0xd)
             forbidden.push_back (c);
-    for (const int c : { 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xfffe, 0xffff })
+    // Values beyond Unicode too: JUCE's UTF-8 decoder makes them of a name that is not UTF-8
+    // (F4 90 80 80 gives 0x110000, FF BF BF BF gives 0x3FFFFF).
+    for (const int c : { 0xd800, 0xdbff, 0xdc00, 0xdfff, 0xfffe, 0xffff, 0x110000, 0x3fffff })
         forbidden.push_back (c);
 
     for (const auto c : forbidden)
@@ -74,11 +76,12 @@ TEST (XmlPreflight, AcceptsReferencesThatJuceWritesForCharactersXmlForbids)
 
     const std::string refused[] = {
         inAttribute ("&#0;"),
-        inAttribute ("&#x110000;"),
+        inAttribute ("&#x400000;"),                     // beyond what JUCE's decoder makes
         inAttribute ("&#X1;"),                          // XML spells hexadecimal with a small x
         inAttribute ("&#1"),                            // no semicolon
         inAttribute ("&#x;"),
-        inAttribute ("&#000000001;"),                   // more digits than JUCE's parser reads
+        inAttribute ("&#0000000000001;"),               // more digits than JUCE's parser reads
+        inAttribute ("&#x000000001;"),
         decl + "<r>&#1;<?q?>x</r>",                     // the other refusals still hold after one
         decl + "<r>&#1;</a>",
         decl + "<r>&#1;" + nested (StateLimits::maxNestingDepth) + "</r>",
@@ -138,6 +141,7 @@ TEST (XmlPreflight, ReadsTheLongestRecordedNameInOneParserCall)
 
     const std::string cases[] = {
         record (repeated ("&quot;&#1;", 2048), repeated ("&#31;", 255)),
+        record (repeated ("&#1114112;", 1024), repeated ("&quot;", 255)), // 4-byte sequences beyond Unicode
     };
 
     for (const auto& text : cases)
