@@ -60,12 +60,14 @@ demo: build
 bench: build
 	@for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
 
+FUZZERS = fuzz_state fuzz_preset fuzz_preferences fuzz_editor_state fuzz_save_through_link fuzz_preset_path
+
 fuzz:
 	@bash scripts/install-deps.sh
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUMA_BUILD_FUZZERS=ON -DQUMA_SANITIZE=address \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_state fuzz_preset fuzz_preferences fuzz_editor_state fuzz_save_through_link
-	@for name in fuzz_state fuzz_preset fuzz_preferences fuzz_editor_state fuzz_save_through_link; do echo "== $$name"; \
+	cmake --build build-fuzz -j $(JOBS) --target $(FUZZERS)
+	@for name in $(FUZZERS); do echo "== $$name"; \
 	    mkdir -p fuzz/corpus/$$name; \
 	    build-fuzz/bin/$$name -max_total_time=$${FUZZ_SECONDS:-60} -timeout=5 -rss_limit_mb=4096 \
 	        fuzz/corpus/$$name fuzz/seeds/$$name || exit 1; done

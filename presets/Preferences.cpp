@@ -1,6 +1,7 @@
 #include "Preferences.h"
 #include "AtomicFileWriter.h"
 #include "FileDescriptor.h"
+#include "StateLimits.h"
 
 #include <cerrno>
 #include <cstring>
@@ -17,15 +18,13 @@ namespace
 // ours, and is not worth reading into memory when the plug-in loads.
 constexpr juce::int64 maxSettingsFileSize = 16 * 1024 * 1024;
 
-// Our trees are three levels deep; a deeper nesting only comes from a damaged file.
-constexpr int maxNestingDepth = 64;
-
 /** Reads a value tree in the binary form of juce::ValueTree::writeToStream, checking every
     count and length against the bytes that are left. juce::ValueTree::readFromStream trusts
     the counts in the data (a few damaged bytes can make it reserve gigabytes or loop for
     minutes) and recurses without limit, so the settings file, which any program on the
     machine can write, goes through this reader instead. Returns an invalid tree for anything
-    that is not a complete, well-formed tree. */
+    that is not a complete, well-formed tree, or that holds more than a state may
+    (StateLimits): the cost of reading grows with the file's size only. */
 class TreeReader
 {
 public:
@@ -33,7 +32,7 @@ public:
 
     juce::ValueTree readTree (int depth = 0)
     {
-        if (depth > maxNestingDepth)
+        if (depth > StateLimits::maxNestingDepth || ++nodes > StateLimits::maxNodes)
             return fail();
 
         const auto type = readString();
@@ -44,6 +43,11 @@ public:
         juce::ValueTree tree { juce::Identifier (type) };
 
         const auto numProperties = readCount();
+        properties += numProperties;
+
+        // Refused before any of them is read: each name is looked up among the node's others.
+        if (numProperties > StateLimits::maxPropertiesOnANode || properties > StateLimits::maxProperties)
+            return fail();
 
         for (int i = 0; ok && i < numProperties; ++i)
         {
@@ -92,7 +96,7 @@ private:
 
     juce::var readVar (int depth)
     {
-        if (depth > maxNestingDepth)
+        if (depth > StateLimits::maxNestingDepth)
             return failVar();
 
         const auto numBytes = readCompressedInt();
@@ -273,6 +277,7 @@ private:
     const juce::uint8* bytes;
     const size_t end;
     size_t pos = 0;
+    int nodes = 0, properties = 0;
     bool ok = true;
 };
 

@@ -66,8 +66,9 @@ public:
     std::function<void()> preparePresetLoad (const void* data, int sizeInBytes);
 
     /** The XML of a state blob (host chunk or preset file) that this plug-in accepts: magic,
-        a positive length, valid UTF-8 text that is well-formed XML (see XmlPreflight), root tag
-        "QUMA_2" in any letter case. Null for anything else. */
+        a positive length, at most StateLimits::maxTextBytes of valid UTF-8 text that is
+        well-formed XML within the bounds of StateLimits (see XmlPreflight), root tag "QUMA_2" in
+        any letter case. Null for anything else, found in time linear in the text's size. */
     static std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes);
 
     /** The stored default state in the settings tree, or an invalid tree. Takes the settings'

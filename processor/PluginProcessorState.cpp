@@ -2,6 +2,7 @@
 // state kept in the settings file.
 #include "PluginProcessor.h"
 #include "OutsideNumbers.h"
+#include "StateLimits.h"
 #include "XmlPreflight.h"
 
 #include <cstring>
@@ -27,16 +28,19 @@ std::unique_ptr<juce::XmlElement> TemplateEffectAudioProcessor::parseStateBlob (
         return {};
 
     // JUCE's XML parser can run past the end of text that is not valid UTF-8, and can hang or
-    // overflow its stack on text that is not plain, well-formed XML, so the text is checked
-    // before it reaches it. Blobs written by the plug-in always pass.
+    // overflow its stack on text that is not plain, well-formed XML, or take time out of all
+    // proportion to its size, so the text is checked before it reaches it. Blobs written by the
+    // plug-in always pass.
     const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     const auto* text = static_cast<const char*> (data) + 8;
 
-    if (length <= 0)
+    // The text that JUCE would read: far more than any state of ours is not read at all.
+    const auto span = (size_t) juce::jmin (sizeInBytes - 8, length);
+
+    if (length <= 0 || span > StateLimits::maxTextBytes)
         return {};
 
     // The parser reads the text up to its first zero byte, if there is one within it.
-    const auto span = (size_t) juce::jmin (sizeInBytes - 8, length);
     const auto* zero = static_cast<const char*> (std::memchr (text, 0, span));
     const auto textBytes = zero != nullptr ? (size_t) (zero - text) : span;
 

@@ -1,5 +1,6 @@
 #include "DiskFull.h"
 #include "Preferences.h"
+#include "StateLimits.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -189,6 +190,26 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
 
     const auto deepNesting = nested.getMemoryBlock();
 
+    // More than a state may hold (each bound, plus one); JUCE's tree looks each property up
+    // among the others, and pools each distinct name.
+    const auto withProperties = [] (juce::ValueTree node, int first, int count)
+    {
+        for (int i = first; i < first + count; ++i)
+            node.setProperty ("p" + juce::String (i), i, nullptr);
+        return node;
+    };
+
+    juce::ValueTree manyNodes ("preferences"), manyProperties ("preferences");
+
+    for (int i = 1; i < StateLimits::maxNodes; ++i)
+        manyNodes.appendChild (juce::ValueTree ("n"), nullptr);
+
+    for (int done = 0; done < StateLimits::maxProperties; done += StateLimits::maxPropertiesOnANode)
+        manyProperties.appendChild (withProperties (juce::ValueTree ("n"), done, StateLimits::maxPropertiesOnANode), nullptr);
+
+    manyNodes.getChild (0).appendChild (juce::ValueTree ("n"), nullptr);
+    manyProperties.setProperty ("p", 1, nullptr);
+
     const struct
     {
         const char* what;
@@ -206,6 +227,9 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
         { "repeated property", preferencesType + bytes ({ 2 }) + text ("p") + bytes ({ 0 }) + text ("p") + bytes ({ 0, 0 }) },
         { "over-long number", preferencesType + bytes ({ 5, 1, 0, 0, 0, 0 }) },
         { "very deep nesting", deepNesting },
+        { "properties on one node", bytesOf (withProperties (juce::ValueTree ("preferences"), 0, StateLimits::maxPropertiesOnANode + 1)) },
+        { "nodes", bytesOf (manyNodes) },
+        { "properties in all", bytesOf (manyProperties) },
     };
 
     for (const auto& c : cases)

@@ -1,8 +1,17 @@
 // Host chunks, preset bytes and the stored default state.
 #include "ProcessorFixture.h"
 #include "PlatformPaths.h"
+#include "StateLimits.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <optional>
+#include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -28,6 +37,48 @@ juce::MemoryBlock readFixture (const char* name)
     juce::MemoryBlock block;
     juce::File (QUMA_TEST_FIXTURES).getChildFile (name).loadFileAsData (block);
     return block;
+}
+
+/** A name the file system takes (1 to 255 bytes, no NUL or '/', not "." or ".."), mostly of
+    bytes that are no plain text. Half of them are characters that JUCE's decoder reads back as
+    they are written (control characters, surrogates, U+FFFE, values beyond Unicode up to
+    0x3FFFFF), so that a path made of them names the file; the other half any bytes (a lone
+    continuation byte, a broken or overlong sequence, Latin-1). */
+std::string randomName (std::mt19937& random)
+{
+    const auto below = [&random] (uint32_t n) { return random() % n; };
+    const auto length = 1 + below (255);
+    const bool characters = below (2) == 0;
+    std::string name;
+
+    while (name.size() < length)
+    {
+        if (! characters)
+        {
+            name += (char) (1 + below (255));
+            continue;
+        }
+
+        // Control, ASCII, then two, three and four bytes of UTF-8 as JUCE's encoder spells them,
+        // within Unicode and beyond.
+        static constexpr uint32_t ranges[][2] = { { 1, 0x20 }, { 0x20, 0x80 }, { 0x80, 0x800 }, { 0x800, 0x10000 },
+                                                  { 0x10000, 0x110000 }, { 0x110000, 0x400000 } };
+        const auto& range = ranges[below (6)];
+        const auto c = (juce::juce_wchar) (range[0] + below (range[1] - range[0]));
+        char encoded[8] = {};
+        juce::CharPointer_UTF8 (encoded).write (c);
+
+        if (name.size() + std::strlen (encoded) > length)
+            break;
+
+        name += encoded;
+    }
+
+    if (name.empty())
+        name = "x";
+
+    std::replace (name.begin(), name.end(), '/', '_');
+    return name == "." || name == ".." ? name + "_" : name;
 }
 
 /** The bytes of the file path that the state records for its current preset. */
@@ -254,7 +305,8 @@ TEST_F (StateTest, TextTheXmlParserCannotReadSafelyChangesNothing)
 {
     // Each of these once hung the plug-in (or, nested deep enough, overflowed its stack) inside
     // the XML parser, through a host chunk as well as through a preset file, or timed out while
-    // fuzzing.
+    // fuzzing, or held more than a state may (their cost grew faster than their size, or, for a
+    // binary value of absurd size, ran out of memory).
     const auto seed = [] (const char* target, const char* name)
     {
         juce::MemoryBlock block;
@@ -269,7 +321,17 @@ TEST_F (StateTest, TextTheXmlParserCannotReadSafelyChangesNothing)
         return makeBlob (fixture.substring (0, at) + insert + fixture.substring (at));
     };
 
+    const auto onRoot = [&fixture] (const juce::String& attributes)
+    {
+        const auto at = fixture.indexOf ("<QUMA_2") + 7;
+        return makeBlob (fixture.substring (0, at) + attributes + fixture.substring (at));
+    };
+
     const auto deep = juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000);
+    juce::String manyAttributes;
+
+    for (int i = 0; i <= StateLimits::maxPropertiesOnANode; ++i)
+        manyAttributes << " a" << i << "=\"1\"";
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "damaged preset file", seed ("fuzz_preset", "hang-damaged-preset.bin") },
@@ -278,6 +340,11 @@ TEST_F (StateTest, TextTheXmlParserCannotReadSafelyChangesNothing)
         { "damaged root tag", seed ("fuzz_state", "timeout-damaged-root-tag.bin") },
         { "instruction after text in a child", intoRoot ("<b>x<?q?> y</b>") },
         { "deep nesting", intoRoot (deep) },
+        { "text beyond the size cap", onRoot (" junk=\"" + juce::String::repeatedString ("a", (int) StateLimits::maxTextBytes) + "\"") },
+        { "references beyond the bound", onRoot (" junk=\"" + juce::String::repeatedString (juce::String::repeatedString ("a", 300) + "&amp;", 2048) + "\"") },
+        { "attributes on the root beyond the bound", onRoot (manyAttributes) },
+        { "elements beyond the bound", intoRoot (juce::String::repeatedString ("<e/>", StateLimits::maxNodes)) },
+        { "binary value larger than its text", onRoot (" base64:junk=\"50000000.AAAA\"") },
     };
 
     auto& p = processor();
@@ -410,5 +477,56 @@ TEST_F (StateTest, OddButWellFormedStatesLoadAndSaveAgain)
         const auto saved = host->getState();
         EXPECT_NE (TemplateEffectAudioProcessor::parseStateBlob (saved.getData(), (int) saved.getSize()), nullptr)
             << blobText (saved);
+    }
+}
+
+// Whatever bytes name a preset file and its folder, a preset loaded by that path (from the
+// command line, a desktop dialog) leaves a state that another instance reads back with the same
+// settings, recording the same path. JUCE reads a name that is not UTF-8 into characters of its
+// own, up to 0x3FFFFF, and writes those beyond Unicode as references too.
+TEST_F (StateTest, APresetLoadedByAnyPathRestoresInAnotherInstance)
+{
+    auto& manager = *processor().presetManager;
+    const auto base = TestSupport::getDataFolder().getChildFile ("by path").getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir (base.c_str(), 0755), 0);
+
+    host->setParameter ("attackId", 140.0f);
+    host->setParameter ("ratioId", 3.0f);
+    const auto preset = host->getState();
+
+    HostStandIn other;
+    const auto otherBefore = other.getState();
+    std::mt19937 random (25);
+
+    for (int n = 0; n < 300; ++n)
+    {
+        const auto folder = base + "/" + randomName (random);
+        const auto path = folder + "/" + randomName (random);
+        SCOPED_TRACE (juce::String::toHexString (path.data(), (int) path.size()));
+
+        ASSERT_EQ (::mkdir (folder.c_str(), 0755), 0);
+        const auto fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (::write (fd, preset.getData(), preset.getSize()), (ssize_t) preset.getSize());
+        ::close (fd);
+
+        // The path as JUCE makes it of the bytes: it may name another file, or none.
+        const juce::File file (juce::String (juce::CharPointer_UTF8 (path.c_str())));
+        host->setParameter ("attackId", 50.0f);
+        host->setParameter ("ratioId", 8.0f);
+
+        if (file.existsAsFile())
+            manager.loadPreset ({ file, manager.getCatFromLocation (file) });
+
+        other.setState (otherBefore);
+        other.setState (host->getState());
+
+        for (const auto& [id, record] : processor().parameterManager.params)
+            EXPECT_EQ (other.getParameter (id), host->getParameter (id)) << id;
+
+        EXPECT_EQ (recordedPresetPath (other.getProcessor()), recordedPresetPath (host->getProcessor()));
+
+        ::unlink (path.c_str());
+        ::rmdir (folder.c_str());
     }
 }
