@@ -56,43 +56,82 @@ bool OpenGLChoice::shouldUseOpenGL (bool serverHasGLX, const juce::String& force
 
 namespace
 {
-/** Keeps the shared object that holds this code in memory for the rest of the process, so that a
-    thread of ours left running can never return into code the host has unloaded (the plug-in's
-    library, which a host may dlclose while a renderer check still hangs in the driver). True
-    when our code stays: held, or part of the program itself (Standalone, tests), which is never
-    unloaded. Asked once; what holds it is never let go. */
-bool keepOurCodeLoaded()
+/** A reference on the shared object that holds this code (the plug-in's library, which a host may
+    dlclose at any time), taken from the loader as a dlopen of what is loaded already: while it is
+    held, the library stays mapped. Given back when this goes, unless keepForGood() was called.
+    Code that is part of the program itself (Standalone, tests) is never unloaded: nothing needs
+    holding there, and it counts as held. */
+class ReferenceOnOurCode
 {
-   #if JUCE_LINUX
-    static const bool kept = []
+public:
+    ReferenceOnOurCode()
     {
+       #if JUCE_LINUX
         Dl_info info {};
         link_map* ours = nullptr;
 
-        if (dladdr1 (reinterpret_cast<void*> (&keepOurCodeLoaded), &info, reinterpret_cast<void**> (&ours),
+        if (dladdr1 (reinterpret_cast<void*> (&OpenGLChoice::readRendererWithin), &info, reinterpret_cast<void**> (&ours),
                      RTLD_DL_LINKMAP) == 0
             || ours == nullptr || ours->l_name == nullptr)
-            return false;
+            return;
 
         // The program itself has no name of its own in the loader's list.
         if (*ours->l_name == '\0')
-            return true;
+        {
+            held = true;
+            return;
+        }
 
-        return dlopen (ours->l_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
-    }();
+        name = ours->l_name;
+        handle = dlopen (name, RTLD_NOW | RTLD_NOLOAD);
+        held = handle != nullptr;
+       #else
+        // Only the Linux builds are made as shared objects with this check so far.
+        held = true;
+       #endif
+    }
 
-    return kept;
-   #else
-    // Only the Linux builds are made as shared objects with this check so far; nothing is held elsewhere.
-    return true;
-   #endif
-}
+    /** Only once no thread of ours runs in the library any more: the host may unload it then. */
+    ~ReferenceOnOurCode()
+    {
+       #if JUCE_LINUX
+        if (handle != nullptr)
+            dlclose (handle);
+       #endif
+    }
+
+    bool isHeld() const noexcept { return held; }
+
+    /** The reference is never given back, and the library is marked as never to be unloaded (so
+        that not even a host that closes it once too often unmaps it): it stays for the rest of
+        the process. */
+    void keepForGood() noexcept
+    {
+       #if JUCE_LINUX
+        if (handle != nullptr)
+            dlopen (name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+       #endif
+
+        handle = nullptr;
+    }
+
+private:
+    const char* name = nullptr;
+    void* handle = nullptr;
+    bool held = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ReferenceOnOurCode)
+};
 } // namespace
 
 juce::String OpenGLChoice::readRendererWithin (std::chrono::milliseconds limit, std::function<juce::String()> probe)
 {
-    // The probe's thread may outlive this call, and the host may unload the plug-in meanwhile.
-    if (! keepOurCodeLoaded())
+    // The probe's thread runs our code and may outlive this call, while the host may unload the
+    // plug-in. Taken before the thread starts, so that no moment is left in which the thread runs
+    // in a library that nothing holds.
+    ReferenceOnOurCode ourCode;
+
+    if (! ourCode.isHeld())
         return {};
 
     // Shared with the probe's thread, which may outlive this call.
@@ -105,17 +144,18 @@ juce::String OpenGLChoice::readRendererWithin (std::chrono::milliseconds limit, 
     };
 
     const auto answer = std::make_shared<Answer>();
+    std::thread prober;
 
     try
     {
-        std::thread ([answer, probe = std::move (probe)]
+        prober = std::thread ([answer, probe = std::move (probe)]
         {
             auto renderer = probe();
             const std::lock_guard<std::mutex> locked (answer->lock);
             answer->renderer = std::move (renderer);
             answer->ready = true;
             answer->given.notify_all();
-        }).detach();
+        });
     }
     catch (const std::system_error&)
     {
@@ -123,12 +163,24 @@ juce::String OpenGLChoice::readRendererWithin (std::chrono::milliseconds limit, 
         return {};
     }
 
-    std::unique_lock<std::mutex> locked (answer->lock);
+    {
+        std::unique_lock<std::mutex> locked (answer->lock);
 
-    if (! answer->given.wait_for (locked, limit, [&answer] { return answer->ready; }))
-        return {};
+        if (answer->given.wait_for (locked, limit, [&answer] { return answer->ready; }))
+        {
+            // The thread has nothing left to wait for, only its last steps in our code: once it
+            // has ended, the reference goes and the host is free to unload the library.
+            locked.unlock();
+            prober.join();
+            return answer->renderer;
+        }
+    }
 
-    return answer->renderer;
+    // Not answered in time: the thread is left to finish on its own (its late answer is dropped),
+    // and the library stays loaded for good, so that it never returns into unloaded code.
+    ourCode.keepForGood();
+    prober.detach();
+    return {};
 }
 
 #if JUCE_LINUX || JUCE_BSD

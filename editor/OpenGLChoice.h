@@ -39,11 +39,13 @@ namespace OpenGLChoice
     inline constexpr std::chrono::milliseconds rendererCheckTimeout { 2500 };
 
     /** Runs `probe` on a thread of its own and returns its answer, or an empty text when it has
-        not answered within `limit` or no thread could be started. A probe still running then is
-        left to finish on its own, and its late answer is dropped. So that it can never run code
-        of an unloaded plug-in, the shared object holding this code stays loaded once a probe has
-        been started (on Linux; a no-op for the program itself); where it cannot be held, no
-        probe is started and the answer is empty. */
+        not answered within `limit` or no thread could be started. A probe that answers in time
+        has ended when this returns, and the host may unload the plug-in afterwards. A probe
+        still running at the limit is left to finish on its own, its late answer dropped; so that
+        it can never run code of an unloaded plug-in, the shared object holding this code then
+        stays loaded for the rest of the process (on Linux; the program itself is never unloaded).
+        The object is held from before the thread starts; where it cannot be held, no probe is
+        started and the answer is empty. */
     juce::String readRendererWithin (std::chrono::milliseconds limit, std::function<juce::String()> probe);
 
    #if JUCE_LINUX || JUCE_BSD

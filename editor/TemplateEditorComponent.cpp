@@ -529,16 +529,34 @@ void TemplateEditorComponent::onPreviousPresetClicked() { audioProcessor.presetM
 
 void TemplateEditorComponent::onNextPresetClicked() { audioProcessor.presetManager->incrementPreset (true); }
 
-void TemplateEditorComponent::onSavePresetClicked() { audioProcessor.presetManager->savePreset (juce::File()); }
+void TemplateEditorComponent::onSavePresetClicked()
+{
+    if (! reportNoDataFolder ("Preset not saved"))
+        audioProcessor.presetManager->savePreset (juce::File());
+}
 
 void TemplateEditorComponent::onLoadPresetClicked()
 {
-    audioProcessor.presetManager->loadPreset (PresetManager::Preset (juce::File(), juce::Identifier()));
+    if (! reportNoDataFolder ("Preset not loaded"))
+        audioProcessor.presetManager->loadPreset (PresetManager::Preset (juce::File(), juce::Identifier()));
 }
 
 void TemplateEditorComponent::onSaveDefaultClicked()
 {
-    reportFailedSave ("Default not saved", PlatformPaths::getSettingsFile(), audioProcessor.saveAsDefault());
+    if (! reportNoDataFolder ("Default not saved"))
+        reportFailedSave ("Default not saved", PlatformPaths::getSettingsFile (audioProcessor.dataFolder),
+                          audioProcessor.saveAsDefault());
+}
+
+bool TemplateEditorComponent::reportNoDataFolder (const juce::String& title)
+{
+    if (audioProcessor.dataFolder != juce::File())
+        return false;
+
+    if (showWarning)
+        showWarning (title, "Presets and the default state are off: " + juce::String (PlatformPaths::noDataFolderReason) + ".");
+
+    return true;
 }
 
 void TemplateEditorComponent::reportFailedSave (const juce::String& title, const juce::File& file, const juce::Result& result)

@@ -112,6 +112,9 @@ private:
     /** A save from the preset bar or a save as default that did not happen: says which file
         and why. */
     void reportFailedSave (const juce::String& title, const juce::File& file, const juce::Result& result);
+    /** True, after a warning with the given title, when there is no data folder to keep presets
+        and the default state in. */
+    bool reportNoDataFolder (const juce::String& title);
 
     float rawValue (const juce::String& parameterID) const;
     // Editor properties of the parameter state tree. The waiting read is for construction only.

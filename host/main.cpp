@@ -1,5 +1,6 @@
 // quma-host: renders audio through the plug-in from the command line, the way a host would.
 #include "HostStandIn.h"
+#include "PlatformPaths.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -273,6 +274,9 @@ int commandPreset (HostStandIn& host, juce::StringArray args)
 
     if (args.isEmpty())
         throw UsageError { "preset needs 'save FILE' or 'list'" };
+
+    if (presets.presetFolder == juce::File())
+        throw UsageError { "presets are off: " + juce::String (PlatformPaths::noDataFolderReason) };
 
     const auto action = args[0];
     args.remove (0);

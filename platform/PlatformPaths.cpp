@@ -2,6 +2,7 @@
 
 #if ! JUCE_MAC && ! JUCE_WINDOWS
  #include <cstdlib>
+ #include <string>
  #include <pwd.h>
  #include <unistd.h>
 #endif
@@ -59,23 +60,38 @@ juce::File absoluteFolder (const char* path)
     return juce::File (juce::String (juce::CharPointer_UTF8 (path)));
 }
 
-/** $HOME, else the home folder that the password database gives the user. */
-juce::File homeFolder()
+/** The home folder that the password database gives the user; empty without an entry. */
+std::string homeFromPasswordDatabase()
 {
-    if (const auto home = absoluteFolder (std::getenv ("HOME")); home != juce::File())
-        return home;
-
     const auto size = ::sysconf (_SC_GETPW_R_SIZE_MAX);
     juce::HeapBlock<char> buffer ((size_t) (size > 0 ? size : 16384));
     passwd entry {};
     passwd* found = nullptr;
 
-    if (::getpwuid_r (::getuid(), &entry, buffer.get(), (size_t) (size > 0 ? size : 16384), &found) != 0 || found == nullptr)
+    if (::getpwuid_r (::getuid(), &entry, buffer.get(), (size_t) (size > 0 ? size : 16384), &found) != 0
+        || found == nullptr || found->pw_dir == nullptr)
         return {};
 
-    return absoluteFolder (found->pw_dir);
+    return found->pw_dir;
 }
 } // namespace
+
+juce::File dataFolderFrom (const char* xdgDataHome, const char* home, const std::function<std::string()>& passwordDatabaseHome)
+{
+    if (const auto xdg = absoluteFolder (xdgDataHome); xdg != juce::File())
+        return xdg;
+
+    auto homeFolder = absoluteFolder (home);
+
+    if (homeFolder == juce::File())
+        homeFolder = absoluteFolder (passwordDatabaseHome().c_str());
+
+    // Without a home folder there is no data folder: never one below the file system's root.
+    if (homeFolder == juce::File())
+        return {};
+
+    return homeFolder.getChildFile (".local/share");
+}
 #endif
 
 juce::File getApplicationSupportFolder()
@@ -91,20 +107,17 @@ juce::File getApplicationSupportFolder()
 
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
    #else
-    if (const auto xdg = absoluteFolder (std::getenv ("XDG_DATA_HOME")); xdg != juce::File())
-        return xdg;
-
-    return homeFolder().getChildFile (".local/share");
+    return dataFolderFrom (std::getenv ("XDG_DATA_HOME"), std::getenv ("HOME"), homeFromPasswordDatabase);
    #endif
 }
 
-juce::File getSettingsFile()
+juce::File getSettingsFile (const juce::File& dataFolder)
 {
-    return getApplicationSupportFolder().getChildFile ("ZUBO Audio/settings/QUMA-2/settings.pref");
+    return dataFolder == juce::File() ? juce::File() : dataFolder.getChildFile ("ZUBO Audio/settings/QUMA-2/settings.pref");
 }
 
-juce::File getPresetFolder()
+juce::File getPresetFolder (const juce::File& dataFolder)
 {
-    return getApplicationSupportFolder().getChildFile ("ZUBO Audio/presets/QUMA-2");
+    return dataFolder == juce::File() ? juce::File() : dataFolder.getChildFile ("ZUBO Audio/presets/QUMA-2");
 }
 }

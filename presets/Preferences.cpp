@@ -288,6 +288,12 @@ Preferences::Preferences (const juce::File& file)
 {
     tree.addListener (this);
     tree = juce::ValueTree (treeType);
+
+    // No file (a machine without a data folder): the settings live in memory only, and nothing
+    // is looked for or written.
+    if (settingsFile == juce::File())
+        return;
+
     removeStaleTemporaryFiles();
     loadFromDisk();
 }

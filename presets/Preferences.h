@@ -22,7 +22,8 @@ class Preferences : private juce::ValueTree::Listener
 public:
     /** Reads the given settings file, or creates it (with its folders) when it is missing.
         First removes what saves that never finished (a crash, a kill) left beside it: the
-        writer's old temporary files in the folder it writes into, nothing else. */
+        writer's old temporary files in the folder it writes into, nothing else. Given no file
+        (juce::File()), it touches nothing, and the settings live in memory only. */
     explicit Preferences (const juce::File& settingsFile);
     ~Preferences() override;
 

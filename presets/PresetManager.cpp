@@ -216,9 +216,10 @@ PresetManager::PresetManager (juce::TimeSliceThread* scanner,
         valueTreeState->state.addListener (this);
     }
 
+    // No folder (a machine without a data folder): no library, and nothing is made or walked.
     const auto userFolder = presetFolder.getChildFile (UserCat.toString());
 
-    if (! userFolder.exists())
+    if (presetFolder != juce::File() && ! userFolder.exists())
         userFolder.createDirectory();
 
     search();
@@ -270,7 +271,7 @@ bool PresetManager::search()
             categories.emplace (UserCat, Category { UserCat, {} });
     }
 
-    if (libraryScan->rescan())
+    if (presetFolder != juce::File() && libraryScan->rescan())
         indexBehindScan = true;
 
     return indexBehindScan && addScannedPresets();

@@ -109,7 +109,8 @@ public:
     //==============================================================================
     /** Listens to the parameter state's tree, creates the "User" folder, scans the folder and
         registers for periodic rescans on the scanner thread (when one is given; the caller
-        starts it). */
+        starts it). Given no folder (juce::File()), there is no library: nothing is created or
+        walked. */
     PresetManager (juce::TimeSliceThread* scannerThread,
                    juce::AudioProcessor* processor,
                    juce::AudioProcessorValueTreeState* valueTreeState,

@@ -37,8 +37,14 @@ bool TemplateEffectAudioProcessor::oversamplerFitsLayout() const
 }
 
 TemplateEffectAudioProcessor::TemplateEffectAudioProcessor()
+    : TemplateEffectAudioProcessor (PlatformPaths::getApplicationSupportFolder())
+{
+}
+
+TemplateEffectAudioProcessor::TemplateEffectAudioProcessor (const juce::File& folder)
     : juce::AudioProcessor (makeBusesProperties()),
-      preferences (PlatformPaths::getSettingsFile())
+      dataFolder (folder),
+      preferences (PlatformPaths::getSettingsFile (folder))
 {
     configureParameters();
 
@@ -62,7 +68,7 @@ TemplateEffectAudioProcessor::TemplateEffectAudioProcessor()
     oversampling = makeOversampler (2, 1);
 
     presetManager = std::make_unique<PresetManager> (&presetScannerThread, this, parameterManager.apvts.get(),
-                                                     PlatformPaths::getPresetFolder(), ".zubo", &stateLock);
+                                                     PlatformPaths::getPresetFolder (dataFolder), ".zubo", &stateLock);
     presetManager->loadStateCallback = [this] (const void* data, int size) { return preparePresetLoad (data, size); };
 
     presetScannerThread.startThread (juce::Thread::Priority::normal);

@@ -21,7 +21,14 @@
 class TemplateEffectAudioProcessor : public juce::AudioProcessor
 {
 public:
+    /** Keeps its settings and presets below the data folder that PlatformPaths finds. */
     TemplateEffectAudioProcessor();
+
+    /** Keeps its settings and presets below the given data folder. With none (juce::File(), a
+        machine without a usable home folder), presets and the stored default are off: the
+        settings live in memory, there is no preset library, and nothing is written for them. */
+    explicit TemplateEffectAudioProcessor (const juce::File& dataFolder);
+
     ~TemplateEffectAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -128,6 +135,9 @@ public:
         the preset manager read and write the tree on the message thread. Never taken on the
         audio thread. Declared before the preset manager, which uses it until it is gone. */
     StateLock stateLock;
+
+    /** Holds the settings file and the preset library; juce::File() when there is none. */
+    const juce::File dataFolder;
 
     juce::TimeSliceThread presetScannerThread { "Preset Scanner Thread" };
     std::unique_ptr<PresetManager> presetManager;

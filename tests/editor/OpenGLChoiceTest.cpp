@@ -268,14 +268,14 @@ namespace
 {
 /** Runs tests/unload/UnloadWhileChecking.cpp in a process of its own, so that a crash there fails
     the test, not the test program. Returns how it ended and what it printed. */
-std::pair<juce::String, juce::String> runUnloadWhileChecking (const char* check)
+std::pair<juce::String, juce::String> runUnloadWhileChecking (const char* check, const char* waitMilliseconds)
 {
     int pipeEnds[2];
 
     if (pipe2 (pipeEnds, O_CLOEXEC) != 0)
         return { "no pipe", {} };
 
-    const char* arguments[] = { QUMA_UNLOAD_WHILE_CHECKING_EXE, QUMA_RENDERER_CHECK_LIBRARY, check, nullptr };
+    const char* arguments[] = { QUMA_UNLOAD_WHILE_CHECKING_EXE, QUMA_RENDERER_CHECK_LIBRARY, check, waitMilliseconds, nullptr };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
@@ -302,27 +302,32 @@ std::pair<juce::String, juce::String> runUnloadWhileChecking (const char* check)
 }
 } // namespace
 
-TEST (OpenGLChoice, AHostUnloadingThePluginWhileTheDriverHangsKeepsRunning)
+TEST (OpenGLChoice, AHostUnloadsThePluginAfterACheckThatAnsweredAndKeepsRunningWhileTheDriverHangs)
 {
     // The check's library is built so that an unload really unmaps it (as a clang build of the
-    // plug-in is). Its driver hangs past the check's limit and answers only after the unload.
+    // plug-in is). A stalled driver hangs past the check's limit and answers only after the
+    // unload; a driver that answers at once is waited for as long as it takes.
     struct Case
     {
         const char* what;
         const char* check;
+        const char* waitMilliseconds;
         const char* expectedOutput;
     };
 
     const Case cases[] = {
         // Without a check, the library does go: the run below could catch the fault.
-        { "no check started", "none", "mapped after unload: no\nthreads ended" },
-        { "a check left waiting for the driver", "stalled", "answered in time: no\nmapped after unload: yes\nthreads ended" },
+        { "no check started", "none", "100", "mapped after unload: no\nthreads ended" },
+        // A check that answered leaves nothing running: the library goes, so that a host can load
+        // an updated one in its place.
+        { "a check answered in time", "answered", "600000", "answered in time: yes\nmapped after unload: no\nthreads ended" },
+        { "a check left waiting for the driver", "stalled", "100", "answered in time: no\nmapped after unload: yes\nthreads ended" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto [ending, output] = runUnloadWhileChecking (c.check);
+        const auto [ending, output] = runUnloadWhileChecking (c.check, c.waitMilliseconds);
         EXPECT_EQ (ending, juce::String ("exit 0")) << output;
         EXPECT_TRUE (output.startsWith (c.expectedOutput)) << output;
     }

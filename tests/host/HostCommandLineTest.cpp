@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -328,5 +330,46 @@ TEST_F (HostCommandLineTest, APresetNameThatNamesNothingOrLeavesTheLibraryIsRefu
         EXPECT_TRUE (r.output.contains (c.reason)) << r.output;
         EXPECT_FALSE (r.output.contains ("saved preset")) << r.output;
         EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, true, "*.zubo"), juce::Array<juce::File>());
+    }
+}
+
+// A machine without a usable home folder: HOME unset, empty or relative, and a user that the
+// password database does not know. There is no data folder, and the preset commands say so and
+// fail. (That user has no rights at the file system's root, where the data folder used to be.)
+TEST_F (HostCommandLineTest, WithoutAHomeFolderThePresetCommandsSayWhyTheyAreOff)
+{
+    auto unknownUser = (uid_t) 54321;
+
+    while (::getpwuid (unknownUser) != nullptr)
+        ++unknownUser;
+
+    const auto id = juce::String ((juce::int64) unknownUser);
+    const auto asUnknownUser = ::geteuid() == 0
+                                   ? juce::StringArray { "setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups" }
+                                   : juce::StringArray { "unshare", "--user", "--map-user=" + id, "--map-group=" + id };
+
+    juce::StringArray probeCommand (asUnknownUser);
+    probeCommand.add ("true");
+
+    if (juce::ChildProcess probe; ! probe.start (probeCommand, 0) || ! probe.waitForProcessToFinish (60000) || probe.getExitCode() != 0)
+    {
+        std::cout << "[ SKIPPED  ] this machine cannot run a program as a user it does not know\n";
+        return;
+    }
+
+    for (const auto& home : { juce::StringArray { "-u", "HOME" }, juce::StringArray { "HOME=" }, juce::StringArray { "HOME=home/someone" } })
+    {
+        juce::StringArray launcher (asUnknownUser);
+        launcher.addArray ({ "env", "-u", "XDG_DATA_HOME" });
+        launcher.addArray (home);
+
+        for (const auto& command : { juce::StringArray { "preset", "list" }, juce::StringArray { "preset", "save", "Drums/Glue" } })
+        {
+            SCOPED_TRACE (launcher.joinIntoString (" ") + " quma-host " + command.joinIntoString (" "));
+            const auto r = runHost (command, launcher);
+
+            EXPECT_EQ (r.exitCode, 1) << r.output;
+            EXPECT_EQ (r.output, juce::String ("quma-host: presets are off: there is no home folder (set HOME to one)\n"));
+        }
     }
 }

@@ -78,3 +78,32 @@ TEST (PlatformPaths, EmptyOrRelativeDataAndHomeFoldersCountAsUnset)
                    c.expected + "/ZUBO Audio/settings/QUMA-2/settings.pref");
     }
 }
+
+// Without a usable home folder (neither HOME nor the password database's entry gives an absolute
+// UTF-8 path) and without XDG_DATA_HOME, there is no data folder, so no settings file and no
+// preset folder: nothing is kept below the file system's root.
+TEST (PlatformPaths, WithoutAUsableHomeFolderThereIsNoDataFolder)
+{
+    const struct
+    {
+        const char* xdgDataHome;
+        const char* home;
+        const char* passwordDatabaseHome; // "" when the user has no entry
+    } cases[] = {
+        { nullptr, nullptr, "" },
+        { nullptr, "", "" },
+        { nullptr, "home/someone", "home/someone" },
+        { "", "~", "/home/\xe9t\xe9" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::string ("XDG_DATA_HOME ") + (c.xdgDataHome != nullptr ? c.xdgDataHome : "unset") + ", HOME "
+                      + (c.home != nullptr ? c.home : "unset") + ", password database \"" + c.passwordDatabaseHome + "\"");
+        const auto folder = PlatformPaths::dataFolderFrom (c.xdgDataHome, c.home, [&c] { return std::string (c.passwordDatabaseHome); });
+
+        EXPECT_EQ (folder.getFullPathName().toStdString(), "");
+        EXPECT_EQ (PlatformPaths::getSettingsFile (folder).getFullPathName().toStdString(), "");
+        EXPECT_EQ (PlatformPaths::getPresetFolder (folder).getFullPathName().toStdString(), "");
+    }
+}

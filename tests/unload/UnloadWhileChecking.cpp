@@ -1,8 +1,9 @@
-// Loads the renderer check's shared object, optionally starts a check whose driver hangs past the
-// check's limit, unloads the object and only then lets the driver answer: as a host that closes
-// the plug-in while a graphics driver is stuck. Prints what it finds; a crash is the fault.
+// Loads the renderer check's shared object, optionally runs a check whose driver answers at once
+// or hangs past the check's limit, unloads the object and only then lets a hung driver answer: as
+// a host that closes the plug-in after a check, or while a graphics driver is stuck. Prints what
+// it finds; a crash is the fault.
 //
-//     unload-while-checking LIBRARY none|stalled [WAIT_MS [STALL_MS]]
+//     unload-while-checking LIBRARY none|answered|stalled [WAIT_MS [STALL_MS]]
 //
 // Exit code 0 when it got to the end, 2 on wrong arguments or a library that does not load,
 // 3 when the check's thread has not ended a minute after the driver answered.
@@ -32,6 +33,9 @@ void hungDriver()
     std::unique_lock<std::mutex> locked (driverLock);
     driverReleased.wait (locked, [] { return released; });
 }
+
+/** A driver that answers at once. */
+void readyDriver() {}
 
 void releaseDriver()
 {
@@ -80,6 +84,7 @@ int main (int argc, char** argv)
         return 2;
 
     const bool stalled = std::strcmp (argv[2], "stalled") == 0;
+    const bool answered = std::strcmp (argv[2], "answered") == 0;
     const int waitMilliseconds = argc > 3 ? std::atoi (argv[3]) : 100;
     const int stallMilliseconds = argc > 4 ? std::atoi (argv[4]) : 0;
     // A sanitizer's runtime starts a thread of its own with the first thread of the program.
@@ -96,7 +101,7 @@ int main (int argc, char** argv)
 
     const auto started = std::chrono::steady_clock::now();
 
-    if (stalled)
+    if (stalled || answered)
     {
         using Check = int (*) (void (*)(), int);
         const auto check = reinterpret_cast<Check> (dlsym (library, "checkRendererWith"));
@@ -104,7 +109,7 @@ int main (int argc, char** argv)
         if (check == nullptr)
             return 2;
 
-        std::printf ("answered in time: %s\n", check (hungDriver, waitMilliseconds) != 0 ? "yes" : "no");
+        std::printf ("answered in time: %s\n", check (stalled ? hungDriver : readyDriver, waitMilliseconds) != 0 ? "yes" : "no");
     }
 
     dlclose (library);
