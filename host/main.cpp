@@ -250,13 +250,11 @@ juce::File resolve (const juce::String& path, const juce::File& base)
 
 /** The preset file that a name given to 'preset save' stands for: a relative name lands in the
     preset library ("Drums/Glue" is the preset "Glue" in the category "Drums"), and the extension
-    is added when it is missing. A name that names no preset ("", "Drums/", "..") or leads out of
-    the library ("../x") is refused, with the reason. */
+    is added when it is missing. A name that names no preset or one that shows nothing ("",
+    "Drums/", "..", "Drums/ ") or leads out of the library ("../x") is refused, with the reason. */
 juce::File presetFileNamed (const juce::String& name, const PresetManager& presets)
 {
-    const auto lastPart = name.fromLastOccurrenceOf ("/", false, false);
-
-    if (lastPart.isEmpty() || lastPart == "." || lastPart == ".." || lastPart == presets.fileExtension)
+    if (presets.fileNameShowsNothing (name.fromLastOccurrenceOf ("/", false, false)))
         throw UsageError { "'" + name + "' names no preset: give a name, as in 'Drums/Glue'" };
 
     const auto file = resolve (name, presets.presetFolder);

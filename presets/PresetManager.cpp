@@ -592,6 +592,9 @@ juce::Result PresetManager::savePreset (const juce::File& file)
         return juce::Result::ok();
     }
 
+    if (fileNameShowsNothing (file.getFileName()))
+        return juce::Result::fail ("its name shows nothing");
+
     const auto category = getCatFromLocation (file);
     Preset previousPreset;
     juce::ValueTree previousRecord;
@@ -624,6 +627,27 @@ juce::Result PresetManager::savePreset (const juce::File& file)
         rescanAndUpdate();
 
     return result;
+}
+
+bool PresetManager::fileNameShowsNothing (const juce::String& fileName) const
+{
+    const auto name = fileName.endsWith (fileExtension) ? fileName.dropLastCharacters (fileExtension.length()) : fileName;
+
+    if (name == "." || name == "..")
+        return true;
+
+    // Unicode's spaces besides those that JUCE counts as white space in the C locale.
+    const auto isSpace = [] (juce::juce_wchar c)
+    {
+        return juce::CharacterFunctions::isWhitespace (c) || c == 0x85 || c == 0xa0 || c == 0x1680
+               || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+    };
+
+    for (auto c = name.getCharPointer(); ! c.isEmpty(); ++c)
+        if (! isSpace (*c))
+            return false;
+
+    return true;
 }
 
 juce::File PresetManager::presetFileFor (const juce::File& file) const

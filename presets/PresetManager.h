@@ -163,9 +163,15 @@ public:
 
     /** Saves the processor's state into the file, replacing what it held in one step: when the
         save fails, the file keeps its old content, the current preset stays what it was and
-        the result says why. An empty juce::File() opens the save dialog instead (and gives
-        ok); that save happens later and its result goes to onDialogSaveFinished. */
+        the result says why. A file whose name shows nothing (see fileNameShowsNothing()) is
+        refused. An empty juce::File() opens the save dialog instead (and gives ok); that save
+        happens later and its result goes to onDialogSaveFinished. */
     juce::Result savePreset (const juce::File& file);
+
+    /** Whether a preset file of this name would have a name that shows nothing: without the
+        extension it is empty, "." or "..", or only white space (what JUCE counts as such, and
+        every space character of Unicode, whatever the locale). */
+    bool fileNameShowsNothing (const juce::String& fileName) const;
 
     /** The preset file for a name the user gave: the extension is added when the name does
         not end with it ("Vocals v1.2" gives "Vocals v1.2.zubo"). */

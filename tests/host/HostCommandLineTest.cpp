@@ -297,8 +297,9 @@ TEST_F (HostCommandLineTest, DottedNamesStayTwoPresets)
     EXPECT_FALSE (user.getChildFile ("Vocals v1.zubo").exists());
 }
 
-// A name that names no preset (nothing, a folder, "." or "..", only the extension) or leads out
-// of the preset folder is refused with the reason, and nothing is written anywhere.
+// A name that names no preset (nothing, a folder, "." or "..", only the extension, only white
+// space) or leads out of the preset folder is refused with the reason, and nothing is written
+// anywhere.
 TEST_F (HostCommandLineTest, APresetNameThatNamesNothingOrLeavesTheLibraryIsRefused)
 {
     const struct
@@ -312,17 +313,23 @@ TEST_F (HostCommandLineTest, APresetNameThatNamesNothingOrLeavesTheLibraryIsRefu
         { "Drums/", "names no preset" },
         { "Drums/..", "names no preset" },
         { "User/.zubo", "names no preset" },
+        { " ", "names no preset" },
+        { "   ", "names no preset" },
+        { "Drums/..zubo", "names no preset" },
+        { "Drums/ ", "names no preset" },
+        { "Drums/\xE3\x80\x80.zubo", "names no preset" },
         { "../x", "leads out of the preset folder" },
         { "Drums/../../x", "leads out of the preset folder" },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ("'" + juce::String (c.name) + "'");
+        const auto name = juce::String::fromUTF8 (c.name);
+        SCOPED_TRACE ("'" + name + "'");
         TestSupport::clearDataFolder();
 
         // Through a shell: juce::ChildProcess passes no empty argument.
-        const auto r = runHost ({}, { "bash", "-c", "exec \"$0\" preset save '" + juce::String (c.name) + "' --set attackId=99" });
+        const auto r = runHost ({}, { "bash", "-c", "exec \"$0\" preset save '" + name + "' --set attackId=99" });
 
         EXPECT_EQ (r.exitCode, 1) << r.output;
         EXPECT_TRUE (r.output.contains (c.reason)) << r.output;
