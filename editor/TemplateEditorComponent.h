@@ -109,9 +109,10 @@ private:
     void onSaveDefaultClicked();
     void onResetClicked();
     void onPadValuesChanged (int x, int y, bool active);
-    /** A save from the preset bar or a save as default that did not happen: says which file
-        and why. */
-    void reportFailedSave (const juce::String& title, const juce::File& file, const juce::Result& result);
+    /** A save or load from the preset bar, or a save as default, that did not happen: says which
+        file and why. */
+    void reportFailure (const juce::String& title, const juce::File& file, const juce::String& failedTo,
+                        const juce::Result& result);
 
     float rawValue (const juce::String& parameterID) const;
     // Editor properties of the parameter state tree. The waiting read is for construction only.

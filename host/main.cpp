@@ -231,18 +231,6 @@ juce::MemoryBlock readStateBlob (const juce::File& file)
     return checkStateBlob (file, std::move (data));
 }
 
-/** The bytes of a preset file, read as the plug-in reads one, that must hold a state blob. */
-juce::MemoryBlock readPresetBlob (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    const auto read = PresetManager::readPresetFile (file, data);
-
-    if (read.failed())
-        throw UsageError { "cannot read preset '" + file.getFullPathName() + "': " + read.getErrorMessage() };
-
-    return checkStateBlob (file, std::move (data));
-}
-
 juce::File resolve (const juce::String& path, const juce::File& base)
 {
     return juce::File::isAbsolutePath (path) ? juce::File (path) : base.getChildFile (path);
@@ -371,9 +359,12 @@ int commandRender (HostStandIn& host, const juce::StringArray& args, bool demo)
 
     if (presetFile != juce::File())
     {
-        readPresetBlob (presetFile);
         auto& presets = *getQuma (host).presetManager;
-        presets.loadPreset (PresetManager::Preset (presetFile, presets.getCatFromLocation (presetFile)));
+        const auto loaded = presets.loadFromFile (PresetManager::Preset (presetFile, presets.getCatFromLocation (presetFile)));
+
+        if (loaded.failed())
+            throw UsageError { "cannot load preset '" + presetFile.getFullPathName() + "': " + loaded.getErrorMessage() };
+
         std::cout << "loaded preset:  " << presetFile.getFullPathName() << "\n";
     }
 

@@ -595,6 +595,9 @@ juce::Result PresetManager::savePreset (const juce::File& file)
     if (fileNameShowsNothing (file.getFileName()))
         return juce::Result::fail ("its name shows nothing");
 
+    if (fileNameShowsNothing (file.getFileName()))
+        return juce::Result::fail ("its name shows nothing");
+
     const auto category = getCatFromLocation (file);
     Preset previousPreset;
     juce::ValueTree previousRecord;
@@ -730,12 +733,12 @@ void PresetManager::restoreCurrentPreset (const juce::File& unsaved, const juce:
     stateLock.afterRelease ({ this, "presetChanged" }, [this] { notifyPresetChanged(); });
 }
 
-void PresetManager::loadPreset (const Preset& preset)
+juce::Result PresetManager::loadPreset (const Preset& preset)
 {
     if (preset.file.getFullPathName().isEmpty() || ! preset.file.exists())
     {
         if (loadChooser == nullptr || ! canShowFileDialogs())
-            return;
+            return juce::Result::ok();
 
         loadChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                   [this] (const juce::FileChooser& chooser)
@@ -747,21 +750,43 @@ void PresetManager::loadPreset (const Preset& preset)
                                       // name), which must not open the dialog once more.
                                       if (result != juce::File())
                                           postToMessageThread ([result] (PresetManager& m)
-                                                               { m.loadFromFile (Preset (result, m.getCatFromLocation (result))); });
+                                          {
+                                              if (const auto loaded = m.loadFromFile (Preset (result, m.getCatFromLocation (result))); loaded.failed())
+                                                  m.reportFailedLoad (result, loaded);
+                                          });
                                   });
-        return;
+        return juce::Result::ok();
     }
 
-    loadFromFile (preset);
+    const auto result = loadFromFile (preset);
+
+    if (result.failed())
+        reportFailedLoad (preset.file, result);
+
+    return result;
 }
 
-bool PresetManager::loadFromFile (const Preset& preset)
+void PresetManager::reportFailedLoad (const juce::File& file, const juce::Result& result)
+{
+    const auto report = [file, result] (PresetManager& m)
+    {
+        if (m.onLoadFailed)
+            m.onLoadFailed (file, result);
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        report (*this);
+    else
+        postToMessageThread (report);
+}
+
+juce::Result PresetManager::loadFromFile (const Preset& preset)
 {
     juce::MemoryBlock bytes;
 
     // Not a regular file, empty, too large or unreadable: nothing to load.
-    if (readPresetFile (preset.file, bytes).failed())
-        return false;
+    if (const auto read = readPresetFile (preset.file, bytes); read.failed())
+        return read;
 
     // The bytes are parsed before the state lock is taken: a host restoring a project and the
     // editor wait only while the state is swapped and the preset recorded.
@@ -769,9 +794,17 @@ bool PresetManager::loadFromFile (const Preset& preset)
     std::function<void()> putInPlace;
 
     if (loadStateCallback)
+    {
         putInPlace = loadStateCallback (bytes.getData(), size);
+
+        // Nothing was loaded, so nothing is recorded either.
+        if (! putInPlace)
+            return juce::Result::fail ("it is not a preset of this plug-in");
+    }
     else if (processor != nullptr)
+    {
         putInPlace = [this, &bytes, size] { processor->setStateInformation (bytes.getData(), size); };
+    }
 
     // The loaded state and its record, with no host restore in between.
     const StateLock::ScopedLockType locked (stateLock);
@@ -784,7 +817,7 @@ bool PresetManager::loadFromFile (const Preset& preset)
     }
 
     setCurrentPreset (preset.file, preset.category.toString());
-    return true;
+    return juce::Result::ok();
 }
 
 juce::Result PresetManager::readPresetFile (const juce::File& file, juce::MemoryBlock& bytes)
@@ -888,7 +921,7 @@ void PresetManager::incrementPreset (bool next)
             return;
         }
 
-        if (loadFromFile (*target))
+        if (loadFromFile (*target).wasOk())
             return;
 
         target = stepFrom (*target, next).first;

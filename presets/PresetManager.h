@@ -177,9 +177,15 @@ public:
         not end with it ("Vocals v1.2" gives "Vocals v1.2.zubo"). */
     juce::File presetFileFor (const juce::File& file) const;
 
-    /** Loads a preset file into the processor. A preset whose file is empty or missing opens
-        the open dialog instead; one that readPresetFile() refuses changes nothing. */
-    void loadPreset (const Preset& preset);
+    /** Loads a preset file into the processor, as loadFromFile() does; a load that fails is also
+        reported to onLoadFailed. A preset whose file is empty or missing opens the open dialog
+        instead (and gives ok); a file chosen there is loaded, or its failure reported, later. */
+    juce::Result loadPreset (const Preset& preset);
+
+    /** Loads a preset's file and records it as the current preset; never opens a dialog. When
+        the file cannot be read (see readPresetFile()) or its bytes are no state of this plug-in,
+        nothing changes and the result says why. */
+    juce::Result loadFromFile (const Preset& preset);
 
     /** Loads the next (true) or previous (false) preset, across categories, wrapping around.
         Presets that cannot be read are passed over. */
@@ -199,13 +205,19 @@ public:
 
     //==============================================================================
     /** Turns the bytes of a preset file into a state and gives back the step that puts that
-        state in place. The manager calls it before it takes the state lock, and runs the step
+        state in place, or an empty function for bytes that are no state of this plug-in (the
+        load then fails). The manager calls it before it takes the state lock, and runs the step
         inside the lock, together with the record of the loaded preset. When not set, the
         processor's setStateInformation() takes the bytes, inside the lock. */
     std::function<std::function<void()> (const void* data, int size)> loadStateCallback;
 
     /** Told the file and the result of every save chosen in the save dialog (message thread). */
     std::function<void (const juce::File& file, const juce::Result& result)> onDialogSaveFinished;
+
+    /** Told the file and the reason of every loadPreset() that failed, and of every file chosen
+        in the open dialog that could not be loaded; on the message thread. Stepping through the
+        presets reports nothing. */
+    std::function<void (const juce::File& file, const juce::Result& result)> onLoadFailed;
 
     /** Asks the user whether to replace an existing file and hands the answer on; an
         asynchronous message box. */
@@ -273,8 +285,8 @@ private:
         record names another file by now (a host restored a project meanwhile). */
     void restoreCurrentPreset (const juce::File& unsaved, const juce::ValueTree& record, const Preset& preset);
 
-    /** Loads a preset's file; false when it cannot be read, and then nothing changes. */
-    bool loadFromFile (const Preset& preset);
+    /** Hands a failed load to onLoadFailed on the message thread. */
+    void reportFailedLoad (const juce::File& file, const juce::Result& result);
 
     /** The preset after (or before) the given one in category and name order, wrapping around,
         and the number of indexed presets; no preset when the index holds none. */

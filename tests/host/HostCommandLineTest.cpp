@@ -192,6 +192,21 @@ TEST_F (HostCommandLineTest, PresetSaveListAndRenderWithState)
     EXPECT_NE (r.exitCode, 0);
 }
 
+// A preset whose load fails stops the render with the load's reason: a file named like a preset
+// that holds no state of this plug-in.
+TEST_F (HostCommandLineTest, APresetThatDoesNotLoadStopsTheRenderWithTheReason)
+{
+    const auto in = writeTestWav (dir.getChildFile ("in.wav"), 16, 2, 44100.0);
+    const auto notes = dir.getChildFile ("Notes.zubo");
+    ASSERT_TRUE (notes.replaceWithText ("Notes for the mix, not a preset.\n"));
+
+    const auto r = runHost ({ "render", "--in", in.getFullPathName(), "--out", dir.getChildFile ("out.wav").getFullPathName(),
+                              "--preset", notes.getFullPathName() });
+
+    EXPECT_TRUE (r.exitCode == 1 && r.output.contains ("cannot load preset '" + notes.getFullPathName() + "': it is not a preset of this plug-in"))
+        << r.exitCode << ": " << r.output;
+}
+
 // A preset that is a FIFO is refused at once, with the reason, rather than waited on for a writer.
 TEST_F (HostCommandLineTest, APresetThatIsNoRegularFileIsRefusedAtOnce)
 {
