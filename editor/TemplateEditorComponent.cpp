@@ -554,7 +554,8 @@ void TemplateEditorComponent::reportFailure (const juce::String& title, const ju
     if (result.wasOk())
         return;
 
-    const auto message = "\"" + file.getFileName() + "\" could not be " + failedTo + ": " + result.getErrorMessage() + ".";
+    const auto subject = file == juce::File() ? juce::String ("The preset") : "\"" + file.getFileName() + "\"";
+    const auto message = subject + " could not be " + failedTo + ": " + result.getErrorMessage() + ".";
 
     if (showWarning)
         showWarning (title, message);

@@ -110,7 +110,8 @@ private:
     void onResetClicked();
     void onPadValuesChanged (int x, int y, bool active);
     /** A save or load from the preset bar, or a save as default, that did not happen: says which
-        file and why. */
+        file ("The preset" where there is none, as for a dialog's answer that named no file) and
+        why. */
     void reportFailure (const juce::String& title, const juce::File& file, const juce::String& failedTo,
                         const juce::Result& result);
 

@@ -174,11 +174,17 @@ PresetManager::PresetManager (juce::TimeSliceThread* scanner,
 
     const auto wildcard = "*" + fileExtension;
 
-    saveChooser = std::make_unique<juce::FileChooser> ("Choose output file location...",
-                                                       presetFolder.getNonexistentChildFile ("User/New Preset", fileExtension, true),
-                                                       wildcard, true, false, nullptr);
+    // On Linux the system's dialogs are the desktop ones, which saveDialog and loadDialog run
+    // themselves; JUCE's choosers are then its own browser, for where none is installed.
+   #if JUCE_LINUX || JUCE_BSD
+    constexpr bool systemDialogs = false;
+   #else
+    constexpr bool systemDialogs = true;
+   #endif
 
-    loadChooser = std::make_unique<juce::FileChooser> ("Choose preset...", presetFolder, wildcard, true, false, nullptr);
+    saveDialogStart = presetFolder.getNonexistentChildFile ("User/New Preset", fileExtension, true);
+    saveChooser = std::make_unique<juce::FileChooser> (saveDialogTitle, saveDialogStart, wildcard, systemDialogs, false, nullptr);
+    loadChooser = std::make_unique<juce::FileChooser> (loadDialogTitle, presetFolder, wildcard, systemDialogs, false, nullptr);
 
     confirmReplace = [] (const juce::MessageBoxOptions& question, std::function<void (bool)> answer)
     {
@@ -193,6 +199,10 @@ PresetManager::~PresetManager()
         const juce::ScopedLock sl (lifetime->lock);
         lifetime->owner = nullptr;
     }
+
+    // A dialog still open goes now, and its answer with it.
+    saveDialog.close();
+    loadDialog.close();
 
     if (valueTreeState != nullptr)
     {
@@ -580,20 +590,10 @@ juce::Result PresetManager::savePreset (const juce::File& file)
         if (saveChooser == nullptr || ! canShowFileDialogs())
             return juce::Result::ok();
 
-        saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                      | juce::FileBrowserComponent::warnAboutOverwriting,
-                                  [this] (const juce::FileChooser& chooser)
-                                  {
-                                      const auto result = chooser.getResult();
-
-                                      if (result != juce::File())
-                                          postToMessageThread ([result] (PresetManager& m) { m.saveChosenFile (result); });
-                                  });
+        openDialog (saveDialog, *saveChooser, DesktopFileDialog::Kind::save, saveDialogTitle, saveDialogStart,
+                    &PresetManager::saveDialogAnswered);
         return juce::Result::ok();
     }
-
-    if (fileNameShowsNothing (file.getFileName()))
-        return juce::Result::fail ("its name shows nothing");
 
     if (fileNameShowsNothing (file.getFileName()))
         return juce::Result::fail ("its name shows nothing");
@@ -693,6 +693,19 @@ void PresetManager::saveChosenFile (const juce::File& chosen)
     });
 }
 
+void PresetManager::saveDialogAnswered (const DesktopFileDialog::Answer& answer)
+{
+    if (answer.refusal.isNotEmpty())
+    {
+        if (onDialogSaveFinished)
+            onDialogSaveFinished (juce::File(), juce::Result::fail (answer.refusal));
+    }
+    else if (answer.file != juce::File())
+    {
+        saveChosenFile (answer.file);
+    }
+}
+
 void PresetManager::saveAndReport (const juce::File& file)
 {
     const auto result = savePreset (file);
@@ -737,24 +750,10 @@ juce::Result PresetManager::loadPreset (const Preset& preset)
 {
     if (preset.file.getFullPathName().isEmpty() || ! preset.file.exists())
     {
-        if (loadChooser == nullptr || ! canShowFileDialogs())
-            return juce::Result::ok();
+        if (loadChooser != nullptr && canShowFileDialogs())
+            openDialog (loadDialog, *loadChooser, DesktopFileDialog::Kind::open, loadDialogTitle, presetFolder,
+                        &PresetManager::loadDialogAnswered);
 
-        loadChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [this] (const juce::FileChooser& chooser)
-                                  {
-                                      const auto result = chooser.getResult();
-
-                                      // Loaded from the file itself: a chosen path may name no file (a
-                                      // desktop dialog's answer that is not UTF-8 is read as another
-                                      // name), which must not open the dialog once more.
-                                      if (result != juce::File())
-                                          postToMessageThread ([result] (PresetManager& m)
-                                          {
-                                              if (const auto loaded = m.loadFromFile (Preset (result, m.getCatFromLocation (result))); loaded.failed())
-                                                  m.reportFailedLoad (result, loaded);
-                                          });
-                                  });
         return juce::Result::ok();
     }
 
@@ -764,6 +763,54 @@ juce::Result PresetManager::loadPreset (const Preset& preset)
         reportFailedLoad (preset.file, result);
 
     return result;
+}
+
+void PresetManager::openDialog (DesktopFileDialog& dialog, juce::FileChooser& chooser, DesktopFileDialog::Kind kind,
+                                const juce::String& title, const juce::File& start,
+                                void (PresetManager::* answered) (const DesktopFileDialog::Answer&))
+{
+    // Called on the message thread, unless this manager is gone by then.
+    const auto handle = [life = lifetime, answered] (const DesktopFileDialog::Answer& answer)
+    {
+        const juce::ScopedLock sl (life->lock);
+
+        if (life->owner != nullptr)
+            (life->owner->*answered) (answer);
+    };
+
+    if (dialog.open (kind, title, start, "*" + fileExtension, handle))
+        return;
+
+    using Flags = juce::FileBrowserComponent::FileChooserFlags;
+    const auto flags = kind == DesktopFileDialog::Kind::save ? Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting
+                                                             : Flags::openMode | Flags::canSelectFiles;
+
+    // JUCE's browser names only files that are there (or, saving, in a folder that is there);
+    // its answer is taken once the chooser is done with it.
+    chooser.launchAsync (flags, [handle] (const juce::FileChooser& done)
+    {
+        if (const auto result = done.getResult(); result != juce::File())
+            juce::MessageManager::callAsync ([handle, result] { handle ({ result, {} }); });
+    });
+}
+
+void PresetManager::loadDialogAnswered (const DesktopFileDialog::Answer& answer)
+{
+    if (answer.refusal.isNotEmpty())
+    {
+        reportFailedLoad ({}, juce::Result::fail (answer.refusal));
+        return;
+    }
+
+    if (answer.file == juce::File())
+        return;
+
+    // Loaded from the file itself, never through loadPreset(): a chosen file that is missing
+    // must not open the dialog once more.
+    const auto result = loadFromFile (Preset (answer.file, getCatFromLocation (answer.file)));
+
+    if (result.failed())
+        reportFailedLoad (answer.file, result);
 }
 
 void PresetManager::reportFailedLoad (const juce::File& file, const juce::Result& result)

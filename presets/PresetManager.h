@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "DesktopFileDialog.h"
 #include "StateLock.h"
 
 #include <atomic>
@@ -211,12 +212,13 @@ public:
         processor's setStateInformation() takes the bytes, inside the lock. */
     std::function<std::function<void()> (const void* data, int size)> loadStateCallback;
 
-    /** Told the file and the result of every save chosen in the save dialog (message thread). */
+    /** Told the file and the result of every save chosen in the save dialog (message thread).
+        An answer of the dialog that names no chosen file comes with an empty file. */
     std::function<void (const juce::File& file, const juce::Result& result)> onDialogSaveFinished;
 
     /** Told the file and the reason of every loadPreset() that failed, and of every file chosen
-        in the open dialog that could not be loaded; on the message thread. Stepping through the
-        presets reports nothing. */
+        in the open dialog that could not be loaded (an empty file where the dialog's answer
+        named none); on the message thread. Stepping through the presets reports nothing. */
     std::function<void (const juce::File& file, const juce::Result& result)> onLoadFailed;
 
     /** Asks the user whether to replace an existing file and hands the answer on; an
@@ -231,6 +233,8 @@ public:
     // adding or removing a listener (an editor opening or closing).
     juce::ListenerList<PresetManagerListener, juce::Array<PresetManagerListener*, juce::CriticalSection>> listeners;
 
+    /** JUCE's own file browser, for where no desktop file dialog is installed (and the
+        system's dialogs outside Linux). */
     std::unique_ptr<juce::FileChooser> saveChooser, loadChooser;
 
     /** Set while savePreset() asks the processor for its state (under the state lock). */
@@ -285,6 +289,19 @@ private:
         record names another file by now (a host restored a project meanwhile). */
     void restoreCurrentPreset (const juce::File& unsaved, const juce::ValueTree& record, const Preset& preset);
 
+    /** The desktop file dialogs, used where one is installed (Linux), and how they open. */
+    DesktopFileDialog saveDialog, loadDialog;
+    static inline const juce::String saveDialogTitle { "Choose output file location..." };
+    static inline const juce::String loadDialogTitle { "Choose preset..." };
+    juce::File saveDialogStart;
+
+    /** Opens the desktop dialog where one is installed, else JUCE's chooser; the answer goes to
+        the member function on the message thread, unless this manager is gone by then. */
+    void openDialog (DesktopFileDialog& dialog, juce::FileChooser& chooser, DesktopFileDialog::Kind kind,
+                     const juce::String& title, const juce::File& start,
+                     void (PresetManager::* answered) (const DesktopFileDialog::Answer&));
+    void saveDialogAnswered (const DesktopFileDialog::Answer& answer);
+    void loadDialogAnswered (const DesktopFileDialog::Answer& answer);
     /** Hands a failed load to onLoadFailed on the message thread. */
     void reportFailedLoad (const juce::File& file, const juce::Result& result);
 

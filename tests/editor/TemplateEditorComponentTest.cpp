@@ -348,6 +348,7 @@ TEST_F (EditorTest, AFailedSaveAsDefaultShowsAWarningNamingTheSettingsFile)
 // A preset chosen in the browser that cannot be loaded tells the user which file and why, and
 // leaves the current preset as it was: a file named like a preset that holds no state of this
 // plug-in (which was taken as the current preset although nothing was loaded), and an empty one.
+// A file dialog's answer that named no file says so without a name.
 TEST_F (EditorTest, AFailedLoadShowsAWarningNamingTheFileAndTheReason)
 {
     openEditor();
@@ -373,9 +374,12 @@ TEST_F (EditorTest, AFailedLoadShowsAWarningNamingTheFileAndTheReason)
         SyntheticMouse (*item).press ({ 20.0f, 9.0f });
     }
 
+    presets.onDialogSaveFinished ({}, juce::Result::fail ("the file dialog answered \"(null)\" instead of the full path of a file"));
+
     EXPECT_EQ (shown.joinIntoString ("\n"),
                "Preset not loaded: \"Empty.zubo\" could not be loaded: empty.\n"
-               "Preset not loaded: \"Notes.zubo\" could not be loaded: it is not a preset of this plug-in.");
+               "Preset not loaded: \"Notes.zubo\" could not be loaded: it is not a preset of this plug-in.\n"
+               "Preset not saved: The preset could not be saved: the file dialog answered \"(null)\" instead of the full path of a file.");
     EXPECT_EQ (presets.getCurrentPreset().file.getFullPathName(), before.file.getFullPathName());
     EXPECT_FALSE (state().getChildWithName (PresetManager::CurrPresetTreeId).isValid());
 }
