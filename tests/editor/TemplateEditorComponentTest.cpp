@@ -383,3 +383,21 @@ TEST_F (EditorTest, AFailedLoadShowsAWarningNamingTheFileAndTheReason)
     EXPECT_EQ (presets.getCurrentPreset().file.getFullPathName(), before.file.getFullPathName());
     EXPECT_FALSE (state().getChildWithName (PresetManager::CurrPresetTreeId).isValid());
 }
+
+// Stepping to the next preset passes over a file named like a preset that holds no state of this
+// plug-in, as it passes over every preset that cannot be loaded.
+TEST_F (EditorTest, SteppingPassesOverAFileThatHoldsNoState)
+{
+    openEditor();
+    auto& presets = *processor->presetManager;
+    const auto user = presets.presetFolder.getChildFile ("User");
+    ASSERT_TRUE (presets.savePreset (user.getChildFile ("A.zubo")).wasOk());
+    ASSERT_TRUE (user.getChildFile ("B.zubo").replaceWithText ("Notes for the mix, not a preset.\n"));
+    ASSERT_TRUE (presets.savePreset (user.getChildFile ("C.zubo")).wasOk());
+    presets.loadPreset ({ user.getChildFile ("A.zubo"), PresetManager::UserCat });
+    ASSERT_EQ (presets.getCurrentPreset().file.getFileName(), "A.zubo");
+
+    view().nextPresetButton.onClick();
+
+    EXPECT_EQ (presets.getCurrentPreset().file.getFileName(), "C.zubo");
+}
