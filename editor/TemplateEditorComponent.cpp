@@ -206,10 +206,16 @@ TemplateEditorComponent::TemplateEditorComponent (TemplateEffectAudioProcessor& 
     addAndMakeVisible (openBypass);
     addChildComponent (bypassScreen);
 
-    // A save from the dialog happens later; its outcome comes back here.
+    // A save from the dialog happens later; its outcome comes back here, as does every load
+    // that failed.
     audioProcessor.presetManager->onDialogSaveFinished = [this] (const juce::File& file, const juce::Result& result)
     {
-        reportFailedSave ("Preset not saved", file, result);
+        reportFailure ("Preset not saved", file, "saved", result);
+    };
+
+    audioProcessor.presetManager->onLoadFailed = [this] (const juce::File& file, const juce::Result& result)
+    {
+        reportFailure ("Preset not loaded", file, "loaded", result);
     };
 
     constructing = false;
@@ -218,6 +224,7 @@ TemplateEditorComponent::TemplateEditorComponent (TemplateEffectAudioProcessor& 
 TemplateEditorComponent::~TemplateEditorComponent()
 {
     audioProcessor.presetManager->onDialogSaveFinished = nullptr;
+    audioProcessor.presetManager->onLoadFailed = nullptr;
     delete warningBox.getComponent();
     oversampleDropdown.setLookAndFeel (nullptr);
 }
@@ -544,8 +551,8 @@ void TemplateEditorComponent::onLoadPresetClicked()
 void TemplateEditorComponent::onSaveDefaultClicked()
 {
     if (! reportNoDataFolder ("Default not saved"))
-        reportFailedSave ("Default not saved", PlatformPaths::getSettingsFile (audioProcessor.dataFolder),
-                          audioProcessor.saveAsDefault());
+        reportFailure ("Default not saved", PlatformPaths::getSettingsFile (audioProcessor.dataFolder), "saved",
+                       audioProcessor.saveAsDefault());
 }
 
 bool TemplateEditorComponent::reportNoDataFolder (const juce::String& title)
@@ -558,13 +565,16 @@ bool TemplateEditorComponent::reportNoDataFolder (const juce::String& title)
 
     return true;
 }
+}
 
-void TemplateEditorComponent::reportFailedSave (const juce::String& title, const juce::File& file, const juce::Result& result)
+void TemplateEditorComponent::reportFailure (const juce::String& title, const juce::File& file, const juce::String& failedTo,
+                                             const juce::Result& result)
 {
     if (result.wasOk())
         return;
 
-    const auto message = "\"" + file.getFileName() + "\" could not be saved: " + result.getErrorMessage() + ".";
+    const auto subject = file == juce::File() ? juce::String ("The preset") : "\"" + file.getFileName() + "\"";
+    const auto message = subject + " could not be " + failedTo + ": " + result.getErrorMessage() + ".";
 
     if (showWarning)
         showWarning (title, message);

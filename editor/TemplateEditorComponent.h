@@ -109,9 +109,11 @@ private:
     void onSaveDefaultClicked();
     void onResetClicked();
     void onPadValuesChanged (int x, int y, bool active);
-    /** A save from the preset bar or a save as default that did not happen: says which file
-        and why. */
-    void reportFailedSave (const juce::String& title, const juce::File& file, const juce::Result& result);
+    /** A save or load from the preset bar, or a save as default, that did not happen: says which
+        file ("The preset" where there is none, as for a dialog's answer that named no file) and
+        why. */
+    void reportFailure (const juce::String& title, const juce::File& file, const juce::String& failedTo,
+                        const juce::Result& result);
     /** True, after a warning with the given title, when there is no data folder to keep presets
         and the default state in. */
     bool reportNoDataFolder (const juce::String& title);

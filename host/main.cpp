@@ -232,18 +232,6 @@ juce::MemoryBlock readStateBlob (const juce::File& file)
     return checkStateBlob (file, std::move (data));
 }
 
-/** The bytes of a preset file, read as the plug-in reads one, that must hold a state blob. */
-juce::MemoryBlock readPresetBlob (const juce::File& file)
-{
-    juce::MemoryBlock data;
-    const auto read = PresetManager::readPresetFile (file, data);
-
-    if (read.failed())
-        throw UsageError { "cannot read preset '" + file.getFullPathName() + "': " + read.getErrorMessage() };
-
-    return checkStateBlob (file, std::move (data));
-}
-
 juce::File resolve (const juce::String& path, const juce::File& base)
 {
     return juce::File::isAbsolutePath (path) ? juce::File (path) : base.getChildFile (path);
@@ -251,13 +239,11 @@ juce::File resolve (const juce::String& path, const juce::File& base)
 
 /** The preset file that a name given to 'preset save' stands for: a relative name lands in the
     preset library ("Drums/Glue" is the preset "Glue" in the category "Drums"), and the extension
-    is added when it is missing. A name that names no preset ("", "Drums/", "..") or leads out of
-    the library ("../x") is refused, with the reason. */
+    is added when it is missing. A name that names no preset or one that shows nothing ("",
+    "Drums/", "..", "Drums/ ") or leads out of the library ("../x") is refused, with the reason. */
 juce::File presetFileNamed (const juce::String& name, const PresetManager& presets)
 {
-    const auto lastPart = name.fromLastOccurrenceOf ("/", false, false);
-
-    if (lastPart.isEmpty() || lastPart == "." || lastPart == ".." || lastPart == presets.fileExtension)
+    if (presets.fileNameShowsNothing (name.fromLastOccurrenceOf ("/", false, false)))
         throw UsageError { "'" + name + "' names no preset: give a name, as in 'Drums/Glue'" };
 
     const auto file = resolve (name, presets.presetFolder);
@@ -377,9 +363,12 @@ int commandRender (HostStandIn& host, const juce::StringArray& args, bool demo)
 
     if (presetFile != juce::File())
     {
-        readPresetBlob (presetFile);
         auto& presets = *getQuma (host).presetManager;
-        presets.loadPreset (PresetManager::Preset (presetFile, presets.getCatFromLocation (presetFile)));
+        const auto loaded = presets.loadFromFile (PresetManager::Preset (presetFile, presets.getCatFromLocation (presetFile)));
+
+        if (loaded.failed())
+            throw UsageError { "cannot load preset '" + presetFile.getFullPathName() + "': " + loaded.getErrorMessage() };
+
         std::cout << "loaded preset:  " << presetFile.getFullPathName() << "\n";
     }
 

@@ -229,11 +229,17 @@ PresetManager::PresetManager (juce::TimeSliceThread* scanner,
 
     const auto wildcard = "*" + fileExtension;
 
-    saveChooser = std::make_unique<juce::FileChooser> ("Choose output file location...",
-                                                       presetFolder.getNonexistentChildFile ("User/New Preset", fileExtension, true),
-                                                       wildcard, true, false, nullptr);
+    // On Linux the system's dialogs are the desktop ones, which saveDialog and loadDialog run
+    // themselves; JUCE's choosers are then its own browser, for where none is installed.
+   #if JUCE_LINUX || JUCE_BSD
+    constexpr bool systemDialogs = false;
+   #else
+    constexpr bool systemDialogs = true;
+   #endif
 
-    loadChooser = std::make_unique<juce::FileChooser> ("Choose preset...", presetFolder, wildcard, true, false, nullptr);
+    saveDialogStart = presetFolder.getNonexistentChildFile ("User/New Preset", fileExtension, true);
+    saveChooser = std::make_unique<juce::FileChooser> (saveDialogTitle, saveDialogStart, wildcard, systemDialogs, false, nullptr);
+    loadChooser = std::make_unique<juce::FileChooser> (loadDialogTitle, presetFolder, wildcard, systemDialogs, false, nullptr);
 
     confirmReplace = [] (const juce::MessageBoxOptions& question, std::function<void (bool)> answer)
     {
@@ -248,6 +254,10 @@ PresetManager::~PresetManager()
         const juce::ScopedLock sl (lifetime->lock);
         lifetime->owner = nullptr;
     }
+
+    // A dialog still open goes now, and its answer with it.
+    saveDialog.close();
+    loadDialog.close();
 
     if (valueTreeState != nullptr)
     {
@@ -635,17 +645,13 @@ juce::Result PresetManager::savePreset (const juce::File& file)
         if (saveChooser == nullptr || ! canShowFileDialogs())
             return juce::Result::ok();
 
-        saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                      | juce::FileBrowserComponent::warnAboutOverwriting,
-                                  [this] (const juce::FileChooser& chooser)
-                                  {
-                                      const auto result = chooser.getResult();
-
-                                      if (result != juce::File())
-                                          postToMessageThread ([result] (PresetManager& m) { m.saveChosenFile (result); });
-                                  });
+        openDialog (saveDialog, *saveChooser, DesktopFileDialog::Kind::save, saveDialogTitle, saveDialogStart,
+                    &PresetManager::saveDialogAnswered);
         return juce::Result::ok();
     }
+
+    if (fileNameShowsNothing (file.getFileName()))
+        return juce::Result::fail ("its name shows nothing");
 
     const auto category = getCatFromLocation (file);
     Preset previousPreset;
@@ -693,6 +699,27 @@ juce::Result PresetManager::savePreset (const juce::File& file)
     return result;
 }
 
+bool PresetManager::fileNameShowsNothing (const juce::String& fileName) const
+{
+    const auto name = fileName.endsWith (fileExtension) ? fileName.dropLastCharacters (fileExtension.length()) : fileName;
+
+    if (name == "." || name == "..")
+        return true;
+
+    // Unicode's spaces besides those that JUCE counts as white space in the C locale.
+    const auto isSpace = [] (juce::juce_wchar c)
+    {
+        return juce::CharacterFunctions::isWhitespace (c) || c == 0x85 || c == 0xa0 || c == 0x1680
+               || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
+    };
+
+    for (auto c = name.getCharPointer(); ! c.isEmpty(); ++c)
+        if (! isSpace (*c))
+            return false;
+
+    return true;
+}
+
 juce::File PresetManager::presetFileFor (const juce::File& file) const
 {
     if (file.getFileName().endsWith (fileExtension))
@@ -731,6 +758,19 @@ void PresetManager::saveChosenFile (const juce::File& chosen)
         if (replace && life->owner != nullptr)
             life->owner->saveAndReport (file);
     });
+}
+
+void PresetManager::saveDialogAnswered (const DesktopFileDialog::Answer& answer)
+{
+    if (answer.refusal.isNotEmpty())
+    {
+        if (onDialogSaveFinished)
+            onDialogSaveFinished (juce::File(), juce::Result::fail (answer.refusal));
+    }
+    else if (answer.file != juce::File())
+    {
+        saveChosenFile (answer.file);
+    }
 }
 
 void PresetManager::saveAndReport (const juce::File& file)
@@ -773,38 +813,94 @@ void PresetManager::restoreCurrentPreset (const juce::File& unsaved, const juce:
     stateLock.afterRelease ({ this, "presetChanged" }, [this] { notifyPresetChanged(); });
 }
 
-void PresetManager::loadPreset (const Preset& preset)
+juce::Result PresetManager::loadPreset (const Preset& preset)
 {
     if (preset.file.getFullPathName().isEmpty() || ! preset.file.exists())
     {
-        if (loadChooser == nullptr || ! canShowFileDialogs())
-            return;
+        if (loadChooser != nullptr && canShowFileDialogs())
+            openDialog (loadDialog, *loadChooser, DesktopFileDialog::Kind::open, loadDialogTitle, presetFolder,
+                        &PresetManager::loadDialogAnswered);
 
-        loadChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                  [this] (const juce::FileChooser& chooser)
-                                  {
-                                      const auto result = chooser.getResult();
+        return juce::Result::ok();
+    }
 
-                                      // Loaded from the file itself: a chosen path may name no file (a
-                                      // desktop dialog's answer that is not UTF-8 is read as another
-                                      // name), which must not open the dialog once more.
-                                      if (result != juce::File())
-                                          postToMessageThread ([result] (PresetManager& m)
-                                                               { m.loadFromFile (Preset (result, m.getCatFromLocation (result))); });
-                                  });
+    const auto result = loadFromFile (preset);
+
+    if (result.failed())
+        reportFailedLoad (preset.file, result);
+
+    return result;
+}
+
+void PresetManager::openDialog (DesktopFileDialog& dialog, juce::FileChooser& chooser, DesktopFileDialog::Kind kind,
+                                const juce::String& title, const juce::File& start,
+                                void (PresetManager::* answered) (const DesktopFileDialog::Answer&))
+{
+    // Called on the message thread, unless this manager is gone by then.
+    const auto handle = [life = lifetime, answered] (const DesktopFileDialog::Answer& answer)
+    {
+        const juce::ScopedLock sl (life->lock);
+
+        if (life->owner != nullptr)
+            (life->owner->*answered) (answer);
+    };
+
+    if (dialog.open (kind, title, start, "*" + fileExtension, handle))
+        return;
+
+    using Flags = juce::FileBrowserComponent::FileChooserFlags;
+    const auto flags = kind == DesktopFileDialog::Kind::save ? Flags::saveMode | Flags::canSelectFiles | Flags::warnAboutOverwriting
+                                                             : Flags::openMode | Flags::canSelectFiles;
+
+    // JUCE's browser names only files that are there (or, saving, in a folder that is there);
+    // its answer is taken once the chooser is done with it.
+    chooser.launchAsync (flags, [handle] (const juce::FileChooser& done)
+    {
+        if (const auto result = done.getResult(); result != juce::File())
+            juce::MessageManager::callAsync ([handle, result] { handle ({ result, {} }); });
+    });
+}
+
+void PresetManager::loadDialogAnswered (const DesktopFileDialog::Answer& answer)
+{
+    if (answer.refusal.isNotEmpty())
+    {
+        reportFailedLoad ({}, juce::Result::fail (answer.refusal));
         return;
     }
 
-    loadFromFile (preset);
+    if (answer.file == juce::File())
+        return;
+
+    // Loaded from the file itself, never through loadPreset(): a chosen file that is missing
+    // must not open the dialog once more.
+    const auto result = loadFromFile (Preset (answer.file, getCatFromLocation (answer.file)));
+
+    if (result.failed())
+        reportFailedLoad (answer.file, result);
 }
 
-bool PresetManager::loadFromFile (const Preset& preset)
+void PresetManager::reportFailedLoad (const juce::File& file, const juce::Result& result)
+{
+    const auto report = [file, result] (PresetManager& m)
+    {
+        if (m.onLoadFailed)
+            m.onLoadFailed (file, result);
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        report (*this);
+    else
+        postToMessageThread (report);
+}
+
+juce::Result PresetManager::loadFromFile (const Preset& preset)
 {
     juce::MemoryBlock bytes;
 
     // Not a regular file, empty, too large or unreadable: nothing to load.
-    if (readPresetFile (preset.file, bytes).failed())
-        return false;
+    if (const auto read = readPresetFile (preset.file, bytes); read.failed())
+        return read;
 
     // The bytes are parsed before the state lock is taken: a host restoring a project and the
     // editor wait only while the state is swapped and the preset recorded.
@@ -812,9 +908,17 @@ bool PresetManager::loadFromFile (const Preset& preset)
     std::function<void()> putInPlace;
 
     if (loadStateCallback)
+    {
         putInPlace = loadStateCallback (bytes.getData(), size);
+
+        // Nothing was loaded, so nothing is recorded either.
+        if (! putInPlace)
+            return juce::Result::fail ("it is not a preset of this plug-in");
+    }
     else if (processor != nullptr)
+    {
         putInPlace = [this, &bytes, size] { processor->setStateInformation (bytes.getData(), size); };
+    }
 
     // The loaded state and its record, with no host restore in between.
     const StateLock::ScopedLockType locked (stateLock);
@@ -827,7 +931,7 @@ bool PresetManager::loadFromFile (const Preset& preset)
     }
 
     setCurrentPreset (preset.file, preset.category.toString());
-    return true;
+    return juce::Result::ok();
 }
 
 juce::Result PresetManager::readPresetFile (const juce::File& file, juce::MemoryBlock& bytes)
@@ -931,7 +1035,7 @@ void PresetManager::incrementPreset (bool next)
             return;
         }
 
-        if (loadFromFile (*target))
+        if (loadFromFile (*target).wasOk())
             return;
 
         target = stepFrom (*target, next).first;

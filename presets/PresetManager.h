@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "DesktopFileDialog.h"
 #include "StateLock.h"
 
 #include <atomic>
@@ -164,18 +165,31 @@ public:
 
     /** Saves the processor's state into the file, replacing what it held in one step: when the
         save fails, the file keeps its old content, the current preset stays what it was and
-        the result says why. A file that is a symbolic link is saved through only to a file
-        inside the preset folder or to a preset (see AtomicFileWriter). An empty juce::File() opens the save dialog instead (and gives
-        ok); that save happens later and its result goes to onDialogSaveFinished. */
+        the result says why. A file whose name shows nothing (see fileNameShowsNothing()) is
+        refused, and a file that is a symbolic link is saved through only to a file inside the
+        preset folder or to a preset (see AtomicFileWriter). An empty juce::File() opens the save
+        dialog instead (and gives ok); that save happens later and its result goes to
+        onDialogSaveFinished. */
     juce::Result savePreset (const juce::File& file);
+
+    /** Whether a preset file of this name would have a name that shows nothing: without the
+        extension it is empty, "." or "..", or only white space (what JUCE counts as such, and
+        every space character of Unicode, whatever the locale). */
+    bool fileNameShowsNothing (const juce::String& fileName) const;
 
     /** The preset file for a name the user gave: the extension is added when the name does
         not end with it ("Vocals v1.2" gives "Vocals v1.2.zubo"). */
     juce::File presetFileFor (const juce::File& file) const;
 
-    /** Loads a preset file into the processor. A preset whose file is empty or missing opens
-        the open dialog instead; one that readPresetFile() refuses changes nothing. */
-    void loadPreset (const Preset& preset);
+    /** Loads a preset file into the processor, as loadFromFile() does; a load that fails is also
+        reported to onLoadFailed. A preset whose file is empty or missing opens the open dialog
+        instead (and gives ok); a file chosen there is loaded, or its failure reported, later. */
+    juce::Result loadPreset (const Preset& preset);
+
+    /** Loads a preset's file and records it as the current preset; never opens a dialog. When
+        the file cannot be read (see readPresetFile()) or its bytes are no state of this plug-in,
+        nothing changes and the result says why. */
+    juce::Result loadFromFile (const Preset& preset);
 
     /** Loads the next (true) or previous (false) preset, across categories, wrapping around.
         Presets that cannot be read are passed over. */
@@ -195,13 +209,20 @@ public:
 
     //==============================================================================
     /** Turns the bytes of a preset file into a state and gives back the step that puts that
-        state in place. The manager calls it before it takes the state lock, and runs the step
+        state in place, or an empty function for bytes that are no state of this plug-in (the
+        load then fails). The manager calls it before it takes the state lock, and runs the step
         inside the lock, together with the record of the loaded preset. When not set, the
         processor's setStateInformation() takes the bytes, inside the lock. */
     std::function<std::function<void()> (const void* data, int size)> loadStateCallback;
 
-    /** Told the file and the result of every save chosen in the save dialog (message thread). */
+    /** Told the file and the result of every save chosen in the save dialog (message thread).
+        An answer of the dialog that names no chosen file comes with an empty file. */
     std::function<void (const juce::File& file, const juce::Result& result)> onDialogSaveFinished;
+
+    /** Told the file and the reason of every loadPreset() that failed, and of every file chosen
+        in the open dialog that could not be loaded (an empty file where the dialog's answer
+        named none); on the message thread. Stepping through the presets reports nothing. */
+    std::function<void (const juce::File& file, const juce::Result& result)> onLoadFailed;
 
     /** Asks the user whether to replace an existing file and hands the answer on; an
         asynchronous message box. */
@@ -215,6 +236,8 @@ public:
     // adding or removing a listener (an editor opening or closing).
     juce::ListenerList<PresetManagerListener, juce::Array<PresetManagerListener*, juce::CriticalSection>> listeners;
 
+    /** JUCE's own file browser, for where no desktop file dialog is installed (and the
+        system's dialogs outside Linux). */
     std::unique_ptr<juce::FileChooser> saveChooser, loadChooser;
 
     /** Set while savePreset() asks the processor for its state (under the state lock). */
@@ -269,8 +292,21 @@ private:
         record names another file by now (a host restored a project meanwhile). */
     void restoreCurrentPreset (const juce::File& unsaved, const juce::ValueTree& record, const Preset& preset);
 
-    /** Loads a preset's file; false when it cannot be read, and then nothing changes. */
-    bool loadFromFile (const Preset& preset);
+    /** The desktop file dialogs, used where one is installed (Linux), and how they open. */
+    DesktopFileDialog saveDialog, loadDialog;
+    static inline const juce::String saveDialogTitle { "Choose output file location..." };
+    static inline const juce::String loadDialogTitle { "Choose preset..." };
+    juce::File saveDialogStart;
+
+    /** Opens the desktop dialog where one is installed, else JUCE's chooser; the answer goes to
+        the member function on the message thread, unless this manager is gone by then. */
+    void openDialog (DesktopFileDialog& dialog, juce::FileChooser& chooser, DesktopFileDialog::Kind kind,
+                     const juce::String& title, const juce::File& start,
+                     void (PresetManager::* answered) (const DesktopFileDialog::Answer&));
+    void saveDialogAnswered (const DesktopFileDialog::Answer& answer);
+    void loadDialogAnswered (const DesktopFileDialog::Answer& answer);
+    /** Hands a failed load to onLoadFailed on the message thread. */
+    void reportFailedLoad (const juce::File& file, const juce::Result& result);
 
     /** The preset after (or before) the given one in category and name order, wrapping around,
         and the number of indexed presets; no preset when the index holds none. */

@@ -69,7 +69,8 @@ public:
     void presetLoadCallback (const void* data, int sizeInBytes);
 
     /** presetLoadCallback() in two steps: parses the bytes at once, without the state lock, and
-        gives back the step that replaces the state, which takes the lock. */
+        gives back the step that replaces the state, which takes the lock; an empty function for
+        bytes that are no state of this plug-in. */
     std::function<void()> preparePresetLoad (const void* data, int sizeInBytes);
 
     /** The XML of a state blob (host chunk or preset file) that this plug-in accepts: magic,

@@ -90,18 +90,20 @@ void TemplateEffectAudioProcessor::setStateInformation (const void* data, int si
 
 void TemplateEffectAudioProcessor::presetLoadCallback (const void* data, int sizeInBytes)
 {
-    preparePresetLoad (data, sizeInBytes)();
+    if (const auto putInPlace = preparePresetLoad (data, sizeInBytes))
+        putInPlace();
 }
 
 std::function<void()> TemplateEffectAudioProcessor::preparePresetLoad (const void* data, int sizeInBytes)
 {
     // Parsed before the state lock is taken, so that nobody waits for the lock meanwhile.
-    juce::ValueTree loaded;
+    auto xml = parseStateBlob (data, sizeInBytes);
 
-    if (auto xml = parseStateBlob (data, sizeInBytes))
-        loaded = readableTree (*xml);
+    // Bytes that are no state of this plug-in load nothing.
+    if (xml == nullptr)
+        return {};
 
-    return [this, loaded] { putPresetInPlace (loaded); };
+    return [this, loaded = readableTree (*xml)] { putPresetInPlace (loaded); };
 }
 
 void TemplateEffectAudioProcessor::putPresetInPlace (const juce::ValueTree& loaded)

@@ -4,6 +4,7 @@
 #include "EditorTestFixture.h"
 #include "PlatformPaths.h"
 #include "StateHeldElsewhere.h"
+#include "SyntheticMouse.h"
 
 #include <limits>
 #include <thread>
@@ -342,4 +343,61 @@ TEST_F (EditorTest, AFailedSaveAsDefaultShowsAWarningNamingTheSettingsFile)
     ASSERT_EQ (shown.size(), 1) << shown.joinIntoString ("\n");
     EXPECT_EQ (shown[0], "Default not saved: \"settings.pref\" could not be saved: a folder of that name is in the way.");
     ASSERT_TRUE (settings.deleteRecursively());
+}
+
+// A preset chosen in the browser that cannot be loaded tells the user which file and why, and
+// leaves the current preset as it was: a file named like a preset that holds no state of this
+// plug-in (which was taken as the current preset although nothing was loaded), and an empty one.
+// A file dialog's answer that named no file says so without a name.
+TEST_F (EditorTest, AFailedLoadShowsAWarningNamingTheFileAndTheReason)
+{
+    openEditor();
+    juce::StringArray shown;
+    view().showWarning = [&shown] (const juce::String& title, const juce::String& message) { shown.add (title + ": " + message); };
+
+    auto& presets = *processor->presetManager;
+    ASSERT_TRUE (presets.presetFolder.getChildFile ("User/Notes.zubo").replaceWithText ("Notes for the mix, not a preset.\n"));
+    ASSERT_TRUE (presets.presetFolder.getChildFile ("User/Empty.zubo").create().wasOk());
+    presets.rescanAndUpdate();
+
+    auto& browser = view().presetWindow;
+    ASSERT_EQ (presets.getPresetsInCategory ("User").size(), 2);
+    browser.categoryList.deselectAllRows();
+    browser.categoryList.selectRow (browser.categoryModel.categories.indexOf ("User"));
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return browser.presetModel.presets.size() == 2; }));
+    const auto before = presets.getCurrentPreset();
+
+    for (int row = 0; row < 2; ++row)
+    {
+        auto* item = browser.presetList.getComponentForRowNumber (row);
+        ASSERT_NE (item, nullptr);
+        SyntheticMouse (*item).press ({ 20.0f, 9.0f });
+    }
+
+    presets.onDialogSaveFinished ({}, juce::Result::fail ("the file dialog answered \"(null)\" instead of the full path of a file"));
+
+    EXPECT_EQ (shown.joinIntoString ("\n"),
+               "Preset not loaded: \"Empty.zubo\" could not be loaded: empty.\n"
+               "Preset not loaded: \"Notes.zubo\" could not be loaded: it is not a preset of this plug-in.\n"
+               "Preset not saved: The preset could not be saved: the file dialog answered \"(null)\" instead of the full path of a file.");
+    EXPECT_EQ (presets.getCurrentPreset().file.getFullPathName(), before.file.getFullPathName());
+    EXPECT_FALSE (state().getChildWithName (PresetManager::CurrPresetTreeId).isValid());
+}
+
+// Stepping to the next preset passes over a file named like a preset that holds no state of this
+// plug-in, as it passes over every preset that cannot be loaded.
+TEST_F (EditorTest, SteppingPassesOverAFileThatHoldsNoState)
+{
+    openEditor();
+    auto& presets = *processor->presetManager;
+    const auto user = presets.presetFolder.getChildFile ("User");
+    ASSERT_TRUE (presets.savePreset (user.getChildFile ("A.zubo")).wasOk());
+    ASSERT_TRUE (user.getChildFile ("B.zubo").replaceWithText ("Notes for the mix, not a preset.\n"));
+    ASSERT_TRUE (presets.savePreset (user.getChildFile ("C.zubo")).wasOk());
+    presets.loadPreset ({ user.getChildFile ("A.zubo"), PresetManager::UserCat });
+    ASSERT_EQ (presets.getCurrentPreset().file.getFileName(), "A.zubo");
+
+    view().nextPresetButton.onClick();
+
+    EXPECT_EQ (presets.getCurrentPreset().file.getFileName(), "C.zubo");
 }

@@ -194,6 +194,21 @@ TEST_F (HostCommandLineTest, PresetSaveListAndRenderWithState)
     EXPECT_NE (r.exitCode, 0);
 }
 
+// A preset whose load fails stops the render with the load's reason: a file named like a preset
+// that holds no state of this plug-in.
+TEST_F (HostCommandLineTest, APresetThatDoesNotLoadStopsTheRenderWithTheReason)
+{
+    const auto in = writeTestWav (dir.getChildFile ("in.wav"), 16, 2, 44100.0);
+    const auto notes = dir.getChildFile ("Notes.zubo");
+    ASSERT_TRUE (notes.replaceWithText ("Notes for the mix, not a preset.\n"));
+
+    const auto r = runHost ({ "render", "--in", in.getFullPathName(), "--out", dir.getChildFile ("out.wav").getFullPathName(),
+                              "--preset", notes.getFullPathName() });
+
+    EXPECT_TRUE (r.exitCode == 1 && r.output.contains ("cannot load preset '" + notes.getFullPathName() + "': it is not a preset of this plug-in"))
+        << r.exitCode << ": " << r.output;
+}
+
 // A preset that is a FIFO is refused at once, with the reason, rather than waited on for a writer.
 TEST_F (HostCommandLineTest, APresetThatIsNoRegularFileIsRefusedAtOnce)
 {
@@ -299,8 +314,9 @@ TEST_F (HostCommandLineTest, DottedNamesStayTwoPresets)
     EXPECT_FALSE (user.getChildFile ("Vocals v1.zubo").exists());
 }
 
-// A name that names no preset (nothing, a folder, "." or "..", only the extension) or leads out
-// of the preset folder is refused with the reason, and nothing is written anywhere.
+// A name that names no preset (nothing, a folder, "." or "..", only the extension, only white
+// space) or leads out of the preset folder is refused with the reason, and nothing is written
+// anywhere.
 TEST_F (HostCommandLineTest, APresetNameThatNamesNothingOrLeavesTheLibraryIsRefused)
 {
     const struct
@@ -314,17 +330,23 @@ TEST_F (HostCommandLineTest, APresetNameThatNamesNothingOrLeavesTheLibraryIsRefu
         { "Drums/", "names no preset" },
         { "Drums/..", "names no preset" },
         { "User/.zubo", "names no preset" },
+        { " ", "names no preset" },
+        { "   ", "names no preset" },
+        { "Drums/..zubo", "names no preset" },
+        { "Drums/ ", "names no preset" },
+        { "Drums/\xE3\x80\x80.zubo", "names no preset" },
         { "../x", "leads out of the preset folder" },
         { "Drums/../../x", "leads out of the preset folder" },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE ("'" + juce::String (c.name) + "'");
+        const auto name = juce::String::fromUTF8 (c.name);
+        SCOPED_TRACE ("'" + name + "'");
         TestSupport::clearDataFolder();
 
         // Through a shell: juce::ChildProcess passes no empty argument.
-        const auto r = runHost ({}, { "bash", "-c", "exec \"$0\" preset save '" + juce::String (c.name) + "' --set attackId=99" });
+        const auto r = runHost ({}, { "bash", "-c", "exec \"$0\" preset save '" + name + "' --set attackId=99" });
 
         EXPECT_EQ (r.exitCode, 1) << r.output;
         EXPECT_TRUE (r.output.contains (c.reason)) << r.output;

@@ -2,6 +2,8 @@
 // Windows-1252 names) where they meet JUCE: the string made from a raw name, and the save and
 // load dialogs, both JUCE's own file browser and a desktop dialog (zenity) that answers with such
 // a path. The dialog tests need a display: ctest runs them on a private virtual one.
+#include "DeadlockWatchdog.h"
+#include "DesktopFileDialog.h"
 #include "PresetTestHelpers.h"
 #include "RealWindow.h"
 
@@ -10,7 +12,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace PresetTest;
 
@@ -97,6 +101,11 @@ protected:
         {
             saveReports.add (file.getFullPathName() + (result.wasOk() ? ": saved" : ": " + result.getErrorMessage()));
         };
+
+        rig->manager->onLoadFailed = [this] (const juce::File& file, const juce::Result& result)
+        {
+            loadReports.add (file.getFullPathName() + ": " + result.getErrorMessage());
+        };
     }
 
     void TearDown() override
@@ -104,7 +113,10 @@ protected:
         real.reset();
 
         if (rig != nullptr)
+        {
             rig->manager->onDialogSaveFinished = nullptr;
+            rig->manager->onLoadFailed = nullptr;
+        }
 
         rig.reset();
     }
@@ -112,7 +124,7 @@ protected:
     juce::File folder;
     std::unique_ptr<Rig> rig;
     std::unique_ptr<RealWindow> real;
-    juce::StringArray saveReports;
+    juce::StringArray saveReports, loadReports;
 };
 
 /** JUCE's own file browser, which the dialogs use where no desktop file dialog is installed. */
@@ -126,7 +138,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        if (juce::FileChooser::isPlatformDialogAvailable())
+        if (DesktopFileDialog::isInstalled())
             GTEST_SKIP() << "a desktop file dialog (zenity or kdialog) is installed; JUCE's own browser is not used";
     }
 
@@ -260,8 +272,8 @@ TEST_F (BrowserDialogs, SavesIntoAFolderHoldingForeignNames)
 namespace
 {
 /** A desktop file dialog: a `zenity` of its own first on PATH, which records how it was run and
-    answers with the bytes the test gives it, as a person's choice. JUCE decides once per process
-    whether a desktop dialog is there, so these tests run in a process of their own. */
+    answers with the bytes the test gives it, as a person's choice. The PATH stays so for the rest
+    of the process, so these tests run in a process of their own. */
 class DesktopDialogs : public DialogsOverForeignNames
 {
 protected:
@@ -271,10 +283,15 @@ protected:
         ASSERT_TRUE (tools.createDirectory());
         answer = tools.getChildFile ("answer");
         runs = tools.getChildFile ("runs");
+        sleeper = tools.getChildFile ("sleeper");
 
+        // Without an answer to give, it stays open (in a process it started, as a dialog may).
         const auto zenity = tools.getChildFile ("zenity");
         ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\n"
                                              "echo \"$*\" >> \"" + runs.getFullPathName() + "\"\n"
+                                             "if [ ! -e \"" + answer.getFullPathName() + "\" ]; then\n"
+                                             "  sleep 600 & echo $! > \"" + sleeper.getFullPathName() + "\"; wait\n"
+                                             "fi\n"
                                              "cat \"" + answer.getFullPathName() + "\"\n",
                                              false, false, "\n"));
         ASSERT_TRUE (zenity.setExecutePermission (true));
@@ -287,7 +304,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        ASSERT_TRUE (juce::FileChooser::isPlatformDialogAvailable()) << "an earlier test of this process decided without zenity";
+        ASSERT_TRUE (DesktopFileDialog::isInstalled());
     }
 
     void TearDown() override
@@ -303,6 +320,18 @@ protected:
         ASSERT_TRUE (answer.replaceWithData (line.data(), line.size()));
     }
 
+    /** Every path below the preset folder, as the bytes of its name. */
+    std::vector<std::string> everythingInTheLibrary() const
+    {
+        std::vector<std::string> paths;
+
+        for (const auto& entry : std::filesystem::recursive_directory_iterator (folder.getFullPathName().toStdString()))
+            paths.push_back (entry.path().string());
+
+        std::sort (paths.begin(), paths.end());
+        return paths;
+    }
+
     /** The command lines the fake dialog was run with. */
     juce::StringArray dialogRuns() const
     {
@@ -312,7 +341,7 @@ protected:
         return lines;
     }
 
-    juce::File tools, answer, runs;
+    juce::File tools, answer, runs, sleeper;
 };
 } // namespace
 
@@ -334,9 +363,9 @@ TEST_F (DesktopDialogs, ALoadOfAPathThatIsNotUtf8LoadsNothing)
     EXPECT_EQ (describe (manager.getCurrentPreset()), before);
 }
 
-// Saves chosen in a desktop dialog: into the folder that holds the foreign names (saved), and to a
-// path whose folder is named in Latin-1 (read as another name, whose folder does not exist: the
-// save fails and says why).
+// Saves chosen in a desktop dialog: into the folder that holds the foreign names (saved), and
+// under a name that shows nothing (refused, with the reason). The dialog runs in its start folder;
+// the process's working folder stays as it was.
 TEST_F (DesktopDialogs, SavesWhereTheDialogSays)
 {
     struct Case
@@ -347,12 +376,11 @@ TEST_F (DesktopDialogs, SavesWhereTheDialogSays)
 
     const auto user = folder.getChildFile ("User");
     const auto userPath = user.getFullPathName().toStdString();
-    ASSERT_EQ (::mkdir ((userPath + "/Caf\xE9").c_str(), 0755), 0);
+    const auto workingFolder = juce::File::getCurrentWorkingDirectory();
 
     const Case cases[] {
         { userPath + "/Lead", user.getChildFile ("Lead.zubo").getFullPathName() + ": saved" },
-        { userPath + "/Caf\xE9/Lead", user.getChildFile (juce::CharPointer_UTF8 ("Caf\xC3\xA9/Lead.zubo")).getFullPathName()
-                                          + ": its folder does not exist" },
+        { userPath + "/ ", user.getChildFile (" .zubo").getFullPathName() + ": its name shows nothing" },
     };
 
     for (const auto& c : cases)
@@ -371,4 +399,87 @@ TEST_F (DesktopDialogs, SavesWhereTheDialogSays)
     }
 
     EXPECT_EQ (rig->processor.stateRestores, 0);
+    EXPECT_EQ (juce::File::getCurrentWorkingDirectory().getFullPathName(), workingFolder.getFullPathName());
+}
+
+// Answers that name no file the user chose: zenity's "(null)" for a path it cannot show, other
+// relative paths, a path that is not UTF-8 (to a preset that is really there), one cut short by a
+// zero byte, an empty answer and one longer than any path. Neither dialog saves or loads anything
+// from them; both say why.
+TEST_F (DesktopDialogs, AnswersThatNameNoChosenFileAreRefusedWithTheReason)
+{
+    struct Case
+    {
+        std::string answer;
+        juce::String reported;
+    };
+
+    const auto userPath = folder.getChildFile ("User").getFullPathName().toStdString();
+    ASSERT_EQ (::mkdir ((userPath + "/Caf\xE9").c_str(), 0755), 0);
+    writeRawNamed (folder.getChildFile ("User"), "Caf\xE9/Lead.zubo", makeBlob (0.75f));
+
+    const Case cases[] {
+        { "(null)", ": the file dialog answered \"(null)\" instead of the full path of a file" },
+        { "Lead.zubo", ": the file dialog answered \"Lead.zubo\" instead of the full path of a file" },
+        { "../Lead", ": the file dialog answered \"../Lead\" instead of the full path of a file" },
+        { userPath + "/Caf\xE9/Lead.zubo", ": the path that the file dialog gave is not UTF-8 text" },
+        { userPath + std::string ("/Lead\0.zubo", 11), ": the file dialog's answer is no path" },
+        { "", ": the file dialog gave no file" },
+        { std::string (1 << 20, 'x'), ": the file dialog's answer is too long for a path" },
+    };
+
+    auto& manager = *rig->manager;
+    const auto before = describe (manager.getCurrentPreset());
+    const auto library = everythingInTheLibrary();
+
+    for (const auto& c : cases)
+    {
+        for (const bool save : { true, false })
+        {
+            SCOPED_TRACE ((save ? "save: " : "load: ") + c.reported);
+            saveReports.clear();
+            loadReports.clear();
+            answerWith (c.answer);
+
+            if (save)
+                ASSERT_TRUE (manager.savePreset (juce::File()).wasOk());
+            else
+                manager.loadPreset (PresetManager::Preset (juce::File(), juce::Identifier()));
+
+            const auto& reports = save ? saveReports : loadReports;
+            EXPECT_TRUE (TestSupport::pumpUntil ([&] { return reports.size() > 0; }, 20000));
+            EXPECT_EQ (reports.joinIntoString ("\n"), c.reported);
+        }
+    }
+
+    EXPECT_EQ (describe (manager.getCurrentPreset()), before);
+    EXPECT_EQ (everythingInTheLibrary(), library);
+}
+
+namespace
+{
+/** Whether a process of that number is running (a zombie, waiting for its parent, is not). */
+bool isRunning (pid_t pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.isNotEmpty() && ! stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('Z');
+}
+} // namespace
+
+// A dialog still open when the plug-in goes is closed with it, together with what it started,
+// without waiting for an answer.
+TEST_F (DesktopDialogs, ADialogStillOpenGoesWithTheManager)
+{
+    ASSERT_TRUE (rig->manager->savePreset (juce::File()).wasOk());
+    ASSERT_TRUE (TestSupport::pumpUntil ([this] { return sleeper.loadFileAsString().trim().getIntValue() > 0; }, 20000));
+    const auto started = (pid_t) sleeper.loadFileAsString().trim().getIntValue();
+    ASSERT_TRUE (isRunning (started));
+
+    {
+        const TestSupport::DeadlockWatchdog watchdog (std::chrono::seconds (120), "The manager waited for an open dialog");
+        rig->manager->onDialogSaveFinished = nullptr;
+        rig.reset();
+    }
+
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return ! isRunning (started); }, 20000));
 }

@@ -128,6 +128,37 @@ TEST (PresetOperations, ASaveThatCannotWriteLeavesEverythingAsItWas)
     EXPECT_TRUE (fileInTheWay.existsAsFile());
 }
 
+// A preset whose name shows nothing (empty, "." or "..", white space only, of any kind) could not
+// be told apart or picked in the browser: every save refuses it, with the reason, writes nothing
+// and keeps the current preset.
+TEST (PresetOperations, ASaveOfANameThatShowsNothingIsRefused)
+{
+    const auto folder = freshPresetFolder();
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+    const auto start = folder.getChildFile ("User/Start.zubo");
+    ASSERT_TRUE (manager.savePreset (start).wasOk());
+    ASSERT_TRUE (folder.getChildFile ("Drums").createDirectory());
+
+    for (const auto* name : { "User/ .zubo", "User/   .zubo", "User/\t.zubo", "Drums/..zubo", "Drums/...zubo", "Drums/ ",
+                              "User/.zubo", "User/\xC2\xA0.zubo", "User/\xE3\x80\x80 \xE2\x80\x83.zubo" })
+    {
+        const auto file = folder.getChildFile (juce::CharPointer_UTF8 (name));
+        SCOPED_TRACE (file.getFullPathName());
+
+        EXPECT_EQ (manager.savePreset (file).getErrorMessage(), juce::String ("its name shows nothing"));
+        EXPECT_FALSE (file.exists());
+        EXPECT_EQ (describe (manager.getCurrentPreset()), "User/Start");
+    }
+
+    juce::StringArray files;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*"))
+        files.add (file.getRelativePathFrom (folder));
+
+    EXPECT_EQ (files.joinIntoString (", "), "User/Start.zubo");
+}
+
 // The file's bytes go to the load callback when one is set, else to the processor; either way
 // the file and the category that the caller gives become current, whatever the file recorded.
 TEST (PresetOperations, LoadingAppliesTheFileAndRecordsTheCallersPreset)

@@ -154,6 +154,22 @@ protected:
         return real->release();
     }
 
+    /** Keeps the screen as the X server shows it, for a person to look at (where QUMA_CAPTURE_DIR
+        says), then closes the warning with its OK button. */
+    void lookAtAndClose (juce::AlertWindow& warning, const juce::String& screenshot)
+    {
+        if (const auto keep = juce::SystemStats::getEnvironmentVariable ("QUMA_CAPTURE_DIR", {}); keep.isNotEmpty())
+        {
+            TestSupport::pumpMessages (500);
+            RealWindow::run ("import -window root " + juce::File (keep).getChildFile (screenshot + ".png").getFullPathName());
+        }
+
+        auto* ok = findButton (warning, "OK");
+        ASSERT_NE (ok, nullptr);
+        ASSERT_TRUE (real->moveTo (RealWindow::centreOf (*ok)) && real->click());
+        EXPECT_EVENTUALLY (findOnDesktop<juce::AlertWindow>() == nullptr);
+    }
+
     /** What the X server shows in the window right now. */
     juce::Image capture() { return real->capture (editor->isOpenGLAttached() ? "-opengl" : "-software"); }
 
@@ -368,17 +384,34 @@ TEST_F (EditorWindowTest, AFailedSaveFromThePresetBarShowsAWarning)
     juce::AlertWindow* warning = nullptr;
     ASSERT_TRUE (real->waitFor ([&] { return (warning = findOnDesktop<juce::AlertWindow>()) != nullptr && warning->isShowing(); }));
     EXPECT_EQ (warning->getName(), "Preset not saved");
-
-    // For a person to look at: the warning as the X server shows it.
-    if (const auto keep = juce::SystemStats::getEnvironmentVariable ("QUMA_CAPTURE_DIR", {}); keep.isNotEmpty())
-    {
-        TestSupport::pumpMessages (500);
-        RealWindow::run ("import -window root " + juce::File (keep).getChildFile ("AFailedSaveWarning.png").getFullPathName());
-    }
-
-    auto* ok = findButton (*warning, "OK");
-    ASSERT_NE (ok, nullptr);
-    ASSERT_TRUE (real->moveTo (RealWindow::centreOf (*ok)) && real->click());
-    EXPECT_EVENTUALLY (findOnDesktop<juce::AlertWindow>() == nullptr);
+    lookAtAndClose (*warning, "AFailedSaveWarning");
     EXPECT_TRUE (presets.presetFolder.getChildFile ("User/Busy.zubo").isDirectory());
+}
+
+// A preset chosen in the browser that does not load (a file named like a preset that holds no
+// state of this plug-in) tells the user which file and why, in a warning over the editor that OK
+// closes; the preset bar goes on showing the preset it showed.
+TEST_F (EditorWindowTest, AFailedLoadFromTheBrowserShowsAWarning)
+{
+    auto& presets = *processor().presetManager;
+    ASSERT_TRUE (presets.presetFolder.getChildFile ("User/Notes.zubo").replaceWithText ("Notes for the mix, not a preset.\n"));
+    presets.rescanAndUpdate();
+    openWindow();
+    const auto shownBefore = view().presetCombo.currentPreset.name;
+
+    auto& browser = view().presetWindow;
+    ASSERT_TRUE (real->moveTo (RealWindow::centreOf (view().presetCombo)) && real->click());
+    EXPECT_EVENTUALLY (browser.isShowing());
+
+    const auto userRow = browser.categoryList.getRowPosition (browser.categoryModel.categories.indexOf ("User"), true);
+    ASSERT_TRUE (real->moveTo (browser.categoryList, userRow.getCentre()) && real->click());
+    EXPECT_EVENTUALLY (browser.presetModel.presets.size() == 1 && browser.presetList.getComponentForRowNumber (0) != nullptr);
+    ASSERT_TRUE (real->moveTo (RealWindow::centreOf (*browser.presetList.getComponentForRowNumber (0))) && real->click());
+
+    juce::AlertWindow* warning = nullptr;
+    const auto warned = real->waitFor ([&] { return (warning = findOnDesktop<juce::AlertWindow>()) != nullptr && warning->isShowing(); });
+    EXPECT_EQ (view().presetCombo.currentPreset.name.toString(), shownBefore.toString());
+    ASSERT_TRUE (warned);
+    EXPECT_EQ (warning->getName(), "Preset not loaded");
+    lookAtAndClose (*warning, "AFailedLoadWarning");
 }

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <memory>
+
+/**
+    A desktop file dialog (zenity, or kdialog) run as a program of its own, whose answer is read as
+    the bytes it prints.
+
+    JUCE's FileChooser runs the same programs but takes what they print as UTF-8 text and as a
+    path relative to the working folder, which it sets to the dialog's start folder for the whole
+    process. zenity prints "(null)" for a path it cannot show (one in a folder whose name is not
+    UTF-8) and exits as though a file were chosen, so JUCE hands on a file named "(null)" in the
+    start folder; a path that is not UTF-8 becomes the path of another file. Here an answer names
+    a file only when it is an absolute path of valid UTF-8 text; anything else is refused, with
+    the reason. Whether the file (or its folder) exists is for its reader (or writer) to say.
+
+    The program is chosen as JUCE chooses it (kdialog in a KDE session or where zenity is
+    missing) and gets the arguments JUCE gives it. zenity runs in the start folder, as under
+    JUCE, but the process's own working folder stays as it is.
+
+    Asynchronous: open() starts the dialog and returns at once. A thread of its own reads the
+    answer, which reaches the callback on the message thread. close(), or the object going,
+    kills a dialog that is still open (with anything it started) and waits for that thread; the
+    answer is then dropped. Linux only: elsewhere isInstalled() is false and open() does nothing.
+*/
+class DesktopFileDialog
+{
+public:
+    enum class Kind { open, save };
+
+    /** What the dialog answered: the chosen file, or why the answer names none; both empty when
+        the user cancelled. */
+    struct Answer
+    {
+        juce::File file;
+        juce::String refusal;
+    };
+
+    DesktopFileDialog();
+    ~DesktopFileDialog();
+
+    /** Whether zenity or kdialog is on the PATH. */
+    static bool isInstalled();
+
+    /** Opens the dialog (closing one this object has open); false when no desktop dialog is
+        installed or it could not be started. The wildcard is a list such as "*.zubo;*.txt". */
+    bool open (Kind kind, const juce::String& title, const juce::File& start, const juce::String& wildcard,
+               std::function<void (const Answer&)> onAnswer);
+
+    /** Closes the dialog that is open, if any; its answer is dropped. */
+    void close();
+
+private:
+    struct Run;
+    std::shared_ptr<Run> run;
+
+    JUCE_DECLARE_NON_COPYABLE (DesktopFileDialog)
+};
