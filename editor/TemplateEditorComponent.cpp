@@ -565,7 +565,6 @@ bool TemplateEditorComponent::reportNoDataFolder (const juce::String& title)
 
     return true;
 }
-}
 
 void TemplateEditorComponent::reportFailure (const juce::String& title, const juce::File& file, const juce::String& failedTo,
                                              const juce::Result& result)
