@@ -7,9 +7,18 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
 #include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -27,15 +36,49 @@ RunResult runHost (const juce::StringArray& args, const juce::StringArray& launc
     command.add (QUMA_HOST_EXE);
     command.addArray (args);
 
-    juce::ChildProcess process;
-    RunResult result;
+    // Started and waited for here rather than through juce::ChildProcess, which reports a
+    // process killed by a signal (a crash, or a sanitizer's abort) as an exit code of 0.
+    std::vector<std::string> arguments;
+    std::vector<char*> argv;
 
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    for (const auto& argument : command)
+        arguments.push_back (argument.toStdString());
+
+    for (auto& argument : arguments)
+        argv.push_back (argument.data());
+
+    argv.push_back (nullptr);
+
+    RunResult result;
+    int output[2];
+
+    if (::pipe2 (output, O_CLOEXEC) != 0)
         return result;
 
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    result.exitCode = (int) process.getExitCode();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, output[1], STDERR_FILENO);
+
+    pid_t pid = -1;
+    const auto spawned = ::posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (output[1]);
+
+    std::string printed;
+    char buffer[4096];
+
+    for (ssize_t got; spawned == 0 && ((got = ::read (output[0], buffer, sizeof (buffer))) > 0 || (got < 0 && errno == EINTR));)
+        printed.append (buffer, (size_t) juce::jmax ((ssize_t) 0, got));
+
+    ::close (output[0]);
+    int status = 0;
+
+    if (spawned != 0 || ::waitpid (pid, &status, 0) != pid)
+        return result;
+
+    result.output = juce::String::fromUTF8 (printed.data(), (int) printed.size());
+    result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     return result;
 }
 

@@ -278,6 +278,9 @@ TEST (PresetLibraryScan, LinkedAndLoopingCategoryFoldersListOnceUnderTheirOwnCat
 
     ASSERT_TRUE (finishesInTime ([rig] { (*rig)->manager->rescanAndUpdate(); })) << "the rescan did not end";
     EXPECT_EQ (allPresets (manager), expected);
+
+    // Gone here, on the test's thread: the threads that ran the walks may still hold the pointer.
+    rig->reset();
 }
 
 // Changes show in the next rescan, also when they come within the same timestamp tick as the
