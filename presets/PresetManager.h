@@ -173,8 +173,9 @@ public:
     juce::Result savePreset (const juce::File& file);
 
     /** Whether a preset file of this name would have a name that shows nothing: without the
-        extension it is empty, "." or "..", or only white space (what JUCE counts as such, and
-        every space character of Unicode, whatever the locale). */
+        extension it is "." or "..", or it has no visible character (it is empty, or holds only
+        white space of any kind, control or format characters, combining marks without a
+        character to sit on, or characters drawn blank, such as the Hangul fillers). */
     bool fileNameShowsNothing (const juce::String& fileName) const;
 
     /** The preset file for a name the user gave: the extension is added when the name does
