@@ -574,10 +574,22 @@ void PresetManager::notifyPresetChanged()
     listeners.call ([this] (PresetManagerListener& l) { l.presetChanged (getCurrentPreset()); });
 }
 
+PresetManager::Preset PresetManager::presetForRecord (const Preset& recorded) const
+{
+    auto match = findMatchingPreset (recorded);
+
+    // A preset file that the index does not hold (the walk passes over a name that is not
+    // UTF-8) but that is there is still the preset that was loaded: it keeps its own name.
+    if (match.file.getFullPathName().isEmpty() && recorded.file.existsAsFile())
+        return recorded;
+
+    return match;
+}
+
 void PresetManager::rematchCurrentPreset()
 {
     const auto current = getCurrentPreset();
-    const auto match = findMatchingPreset (current);
+    const auto match = presetForRecord (current);
 
     if (match.category != current.category)
         setCurrentPreset (match.file, match.category.toString());
@@ -658,7 +670,7 @@ void PresetManager::adoptRecordedPreset (const juce::ValueTree& record)
         exact = keepExactPreset;
     }
 
-    const auto matched = exact ? recorded : findMatchingPreset (recorded);
+    const auto matched = exact ? recorded : presetForRecord (recorded);
 
     {
         const std::lock_guard<std::mutex> sl (presetLock);

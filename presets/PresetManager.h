@@ -276,13 +276,17 @@ private:
     void notifyPresetListChanged();
     void rematchCurrentPreset();
 
+    /** The preset that a record names: the indexed one that findMatchingPreset() gives, else
+        the recorded preset itself when its file is there, else the "Default Preset" value. */
+    Preset presetForRecord (const Preset& recorded) const;
+
     /** Runs the function on the message thread, unless this manager is gone by then. */
     void postToMessageThread (std::function<void (PresetManager&)> function) const;
 
     /** Whether a file dialog can be opened at all (false on a machine without a display). */
     static bool canShowFileDialogs();
 
-    /** Adopts the preset that a "Curr_Preset" record names (matched against the index unless
+    /** Adopts the preset that a "Curr_Preset" record names (see presetForRecord(), unless
         keepExactPreset is set), then rescans and tells the listeners once the state lock is let
         go. */
     void adoptRecordedPreset (const juce::ValueTree& record);
