@@ -492,8 +492,8 @@ TEST_F (DesktopDialogs, ALoadOfAPathThatIsNotUtf8LoadsNothing)
 }
 
 // Saves chosen in a desktop dialog: into the folder that holds the foreign names (saved), and
-// under a name that shows nothing (refused, with the reason). The dialog runs in its start folder;
-// the process's working folder stays as it was.
+// under names that show nothing, white space or a zero-width space (refused, with the reason).
+// The dialog runs in its start folder; the process's working folder stays as it was.
 TEST_F (DesktopDialogs, SavesWhereTheDialogSays)
 {
     struct Case
@@ -509,6 +509,8 @@ TEST_F (DesktopDialogs, SavesWhereTheDialogSays)
     const Case cases[] {
         { userPath + "/Lead", user.getChildFile ("Lead.zubo").getFullPathName() + ": saved" },
         { userPath + "/ ", user.getChildFile (" .zubo").getFullPathName() + ": its name shows nothing" },
+        { userPath + "/\xE2\x80\x8B",
+          user.getChildFile (juce::CharPointer_UTF8 ("\xE2\x80\x8B.zubo")).getFullPathName() + ": its name shows nothing" },
     };
 
     for (const auto& c : cases)
