@@ -75,6 +75,7 @@ target_link_libraries(QUMA2
         juce::juce_dsp
         juce::juce_opengl
         juce::juce_gui_extra
+        PkgConfig::ICU
     PUBLIC
         quma_resources
         PkgConfig::RLOTTIE

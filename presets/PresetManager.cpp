@@ -13,6 +13,8 @@
 #include "FileDescriptor.h"
 #include "PresetLibraryScan.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -114,6 +116,38 @@ std::string outerElementOf (const void* data, size_t size)
     std::transform (lowerCase.begin(), lowerCase.end(), lowerCase.begin(),
                     [] (char c) { return c >= 'A' && c <= 'Z' ? (char) (c - 'A' + 'a') : c; });
     return lowerCase;
+}
+
+/** Whether a character shows something on its own, as Unicode's character database (through
+    ICU) tells: not a control or format character, white space of any kind, a combining mark
+    (drawn only on the character before it), nor a character that fonts may leave out (the
+    Hangul fillers among them), nor one of the few graphic characters whose glyph is blank.
+    Characters that the database does not know count as shown: a newer font may draw them. */
+bool showsSomething (juce::juce_wchar c)
+{
+    if (c == 0x2800 /* braille pattern blank */ || c == 0x1d159 /* musical symbol null notehead */)
+        return false;
+
+    const auto code = (UChar32) c;
+
+    if (u_hasBinaryProperty (code, UCHAR_DEFAULT_IGNORABLE_CODE_POINT))
+        return false;
+
+    switch (u_charType (code))
+    {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_SPACE_SEPARATOR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_NON_SPACING_MARK:
+        case U_COMBINING_SPACING_MARK:
+        case U_ENCLOSING_MARK:
+            return false;
+
+        default:
+            return true;
+    }
 }
 
 /** Sets a flag for the lifetime of the scope and puts the previous value back afterwards. */
@@ -540,10 +574,22 @@ void PresetManager::notifyPresetChanged()
     listeners.call ([this] (PresetManagerListener& l) { l.presetChanged (getCurrentPreset()); });
 }
 
+PresetManager::Preset PresetManager::presetForRecord (const Preset& recorded) const
+{
+    auto match = findMatchingPreset (recorded);
+
+    // A preset file that the index does not hold (the walk passes over a name that is not
+    // UTF-8) but that is there is still the preset that was loaded: it keeps its own name.
+    if (match.file.getFullPathName().isEmpty() && recorded.file.existsAsFile())
+        return recorded;
+
+    return match;
+}
+
 void PresetManager::rematchCurrentPreset()
 {
     const auto current = getCurrentPreset();
-    const auto match = findMatchingPreset (current);
+    const auto match = presetForRecord (current);
 
     if (match.category != current.category)
         setCurrentPreset (match.file, match.category.toString());
@@ -624,7 +670,7 @@ void PresetManager::adoptRecordedPreset (const juce::ValueTree& record)
         exact = keepExactPreset;
     }
 
-    const auto matched = exact ? recorded : findMatchingPreset (recorded);
+    const auto matched = exact ? recorded : presetForRecord (recorded);
 
     {
         const std::lock_guard<std::mutex> sl (presetLock);
@@ -706,15 +752,8 @@ bool PresetManager::fileNameShowsNothing (const juce::String& fileName) const
     if (name == "." || name == "..")
         return true;
 
-    // Unicode's spaces besides those that JUCE counts as white space in the C locale.
-    const auto isSpace = [] (juce::juce_wchar c)
-    {
-        return juce::CharacterFunctions::isWhitespace (c) || c == 0x85 || c == 0xa0 || c == 0x1680
-               || (c >= 0x2000 && c <= 0x200a) || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
-    };
-
     for (auto c = name.getCharPointer(); ! c.isEmpty(); ++c)
-        if (! isSpace (*c))
+        if (showsSomething (*c))
             return false;
 
     return true;

@@ -173,8 +173,9 @@ public:
     juce::Result savePreset (const juce::File& file);
 
     /** Whether a preset file of this name would have a name that shows nothing: without the
-        extension it is empty, "." or "..", or only white space (what JUCE counts as such, and
-        every space character of Unicode, whatever the locale). */
+        extension it is "." or "..", or it has no visible character (it is empty, or holds only
+        white space of any kind, control or format characters, combining marks without a
+        character to sit on, or characters drawn blank, such as the Hangul fillers). */
     bool fileNameShowsNothing (const juce::String& fileName) const;
 
     /** The preset file for a name the user gave: the extension is added when the name does
@@ -275,13 +276,17 @@ private:
     void notifyPresetListChanged();
     void rematchCurrentPreset();
 
+    /** The preset that a record names: the indexed one that findMatchingPreset() gives, else
+        the recorded preset itself when its file is there, else the "Default Preset" value. */
+    Preset presetForRecord (const Preset& recorded) const;
+
     /** Runs the function on the message thread, unless this manager is gone by then. */
     void postToMessageThread (std::function<void (PresetManager&)> function) const;
 
     /** Whether a file dialog can be opened at all (false on a machine without a display). */
     static bool canShowFileDialogs();
 
-    /** Adopts the preset that a "Curr_Preset" record names (matched against the index unless
+    /** Adopts the preset that a "Curr_Preset" record names (see presetForRecord(), unless
         keepExactPreset is set), then rescans and tells the listeners once the state lock is let
         go. */
     void adoptRecordedPreset (const juce::ValueTree& record);

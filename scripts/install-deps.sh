@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config ccache git patch
-    juce-modules-source librlottie-dev libexpat1-dev
+    juce-modules-source librlottie-dev libexpat1-dev libicu-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libxext-dev libxcomposite-dev libasound2-dev libjack-jackd2-dev libgl-dev libcurl4-openssl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -398,6 +398,32 @@ TEST_F (HostCommandLineTest, APresetNameThatNamesNothingOrLeavesTheLibraryIsRefu
     }
 }
 
+// A name whose characters all show nothing on their own (a zero-width space, a Hangul filler, a
+// combining accent alone, a control character) is refused as a name of white space is; with a
+// visible character among them, it is a preset of that name.
+TEST_F (HostCommandLineTest, APresetNameThatShowsNothingIsRefused)
+{
+    const auto user = dir.getChildFile ("ZUBO Audio/presets/QUMA-2/User");
+
+    for (const auto c : { 0x200b, 0xfeff, 0x3164, 0x2800, 0x0301, 0xe0020, 0x0001 })
+    {
+        const auto name = "User/" + juce::String::charToString ((juce::juce_wchar) c);
+        SCOPED_TRACE (juce::String::toHexString (c));
+        TestSupport::clearDataFolder();
+
+        const auto r = runHost ({ "preset", "save", name, "--set", "attackId=99" });
+
+        EXPECT_EQ (r.exitCode, 1) << r.output;
+        EXPECT_TRUE (r.output.contains ("names no preset")) << r.output;
+        EXPECT_EQ (dir.findChildFiles (juce::File::findFiles, true, "*.zubo"), juce::Array<juce::File>());
+    }
+
+    const auto name = "A" + juce::String::charToString ((juce::juce_wchar) 0x200b);
+    const auto r = runHost ({ "preset", "save", "User/" + name });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_TRUE (user.getChildFile (name + ".zubo").existsAsFile());
+}
+
 // A machine without a usable home folder: HOME unset, empty or relative, and a user that the
 // password database does not know. There is no data folder, and the preset commands say so and
 // fail. (That user has no rights at the file system's root, where the data folder used to be.)

@@ -4,6 +4,7 @@
 // a path. The dialog tests need a display: ctest runs them on a private virtual one.
 #include "DeadlockWatchdog.h"
 #include "DesktopFileDialog.h"
+#include "PresetComponent.h"
 #include "PresetTestHelpers.h"
 #include "RealWindow.h"
 
@@ -73,6 +74,92 @@ TEST (ForeignFileNames, AStringMadeFromANameHoldsWhatItsDecoderReads)
         const juce::String made (juce::CharPointer_UTF8 (c.name.c_str()));
         EXPECT_EQ (made.toStdString(), c.holds);
     }
+}
+
+namespace
+{
+/** A name whose last character is beyond Unicode: JUCE reads it as a value above U+10FFFF. */
+const std::string beyond = "Beyond\xF4\x90\x80\x80";
+
+/** The one file of the folder whose name starts so, as JUCE lists it (what its browser shows). */
+juce::File listedAs (const juce::File& folder, const juce::String& start)
+{
+    const auto found = folder.findChildFiles (juce::File::findFiles, false, start + "*");
+    return found.size() == 1 ? found.getFirst() : juce::File();
+}
+} // namespace
+
+// A preset under a name that is not UTF-8 is loaded by its path (as a dialog hands it over); the
+// walk of the library passes over such names, so the index does not hold it. It is still the
+// current preset, under the name JUCE reads: recorded, kept through a rescan that drops another
+// preset, taken again by an instance that restores the state, and a step goes on from its
+// category, as from any preset that the index does not hold.
+TEST (ForeignFileNames, APresetLoadedByAPathThatIsNotUtf8KeepsItsName)
+{
+    const auto folder = freshPresetFolder();
+    writePreset (folder, "Factory Presets/F.zubo", 0.1f);
+    writePreset (folder, "User/A.zubo", 0.25f);
+    writePreset (folder, "User/C.zubo", 0.75f);
+    writeRawNamed (folder.getChildFile ("User"), beyond + ".zubo", makeBlob (0.9f));
+
+    const auto file = listedAs (folder.getChildFile ("User"), "Beyond");
+    ASSERT_NE (file, juce::File());
+    const auto expected = "User/" + file.getFileNameWithoutExtension();
+    ASSERT_EQ (expected, "User/Beyond" + juce::String::charToString ((juce::juce_wchar) 0x110000));
+
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+    RecordingListener listener;
+    manager.addListener (&listener);
+    ASSERT_TRUE (manager.getPresetsInCategory ("User").size() == 2);
+
+    const auto loadIt = [&]
+    {
+        ASSERT_TRUE (manager.loadPreset (PresetManager::Preset (file, manager.getCatFromLocation (file))).wasOk());
+        ASSERT_FLOAT_EQ (rig.processor.value ("gain"), 0.9f);
+    };
+
+    // The current preset, its file and the file that the state records.
+    const auto current = [] (const Rig& r)
+    {
+        const auto preset = r.manager->getCurrentPreset();
+        return describe (preset) + " at " + preset.file.getFullPathName() + ", recorded "
+               + r.currentPresetRecord()[PresetManager::CurrPresetFileId].toString();
+    };
+
+    const auto loaded = expected + " at " + file.getFullPathName() + ", recorded " + file.getFullPathName();
+
+    loadIt();
+    EXPECT_EQ (current (rig), loaded);
+    EXPECT_EQ (describe (listener.changes.back()), expected);
+
+    // Another preset goes: the index is matched again, and the loaded one stays current.
+    ASSERT_TRUE (folder.getChildFile ("User/C.zubo").deleteFile());
+    manager.rescanAndUpdate();
+    TestSupport::pumpMessages (50);
+    EXPECT_EQ (current (rig), loaded);
+
+    // The state a host keeps, restored in a new instance.
+    juce::MemoryBlock state;
+    rig.processor.getStateInformation (state);
+
+    {
+        Rig restored (folder);
+        restored.processor.setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_FLOAT_EQ (restored.processor.value ("gain"), 0.9f);
+        EXPECT_EQ (current (restored), loaded);
+    }
+
+    for (const bool next : { true, false })
+    {
+        SCOPED_TRACE (next ? "next" : "previous");
+        loadIt();
+        manager.incrementPreset (next);
+        EXPECT_EQ (describe (manager.getCurrentPreset()), "User/A");
+        EXPECT_FLOAT_EQ (rig.processor.value ("gain"), 0.25f);
+    }
+
+    manager.removeListener (&listener);
 }
 
 namespace
@@ -180,6 +267,22 @@ protected:
         return list->getComponentForRowNumber (index);
     }
 
+    /** Opens the load dialog, opens "User" in it as a person does, and gives the row of the file
+        there (none when a step failed). */
+    juce::Component* rowInLoadDialog (const juce::File& file)
+    {
+        rig->manager->loadPreset (PresetManager::Preset (folder.getChildFile ("User/Missing.zubo"), "User"));
+        waitForDialog();
+        auto* userRow = HasFatalFailure() ? nullptr : rowOf (folder.getChildFile ("User"));
+        EXPECT_NE (userRow, nullptr);
+
+        if (userRow == nullptr)
+            return nullptr;
+
+        clickOn (*userRow, true);
+        return HasFatalFailure() ? nullptr : rowOf (file);
+    }
+
     /** Moves the pointer to the middle of the component and clicks once, or twice. */
     void clickOn (juce::Component& target, bool twice = false)
     {
@@ -215,21 +318,46 @@ protected:
 TEST_F (BrowserDialogs, LoadsAPresetFromAFolderHoldingForeignNames)
 {
     auto& manager = *rig->manager;
-    manager.loadPreset (PresetManager::Preset (folder.getChildFile ("User/Missing.zubo"), "User"));
-    waitForDialog();
-    ASSERT_FALSE (HasFatalFailure());
-
-    auto* userRow = rowOf (folder.getChildFile ("User"));
-    ASSERT_NE (userRow, nullptr);
-    clickOn (*userRow, true);
-
-    auto* presetRow = rowOf (folder.getChildFile ("User/Plain.zubo"));
+    auto* presetRow = rowInLoadDialog (folder.getChildFile ("User/Plain.zubo"));
     ASSERT_NE (presetRow, nullptr);
     keepScreenshot ("LoadDialogOverForeignNames");
     clickOn (*presetRow, true);
     ASSERT_TRUE (real->waitFor ([&] { return describe (manager.getCurrentPreset()) == "User/Plain"; }));
     EXPECT_FLOAT_EQ (rig->processor.value ("gain"), 0.25f);
     EXPECT_EQ (findOnDesktop<juce::FileChooserDialogBox>(), nullptr);
+}
+
+// A person picks a preset whose name is not UTF-8 in the load dialog (the library's index does not
+// hold it): it is loaded, and the preset strip names it as JUCE reads its name.
+TEST_F (BrowserDialogs, APresetPickedUnderANameThatIsNotUtf8IsNamedInTheStrip)
+{
+    auto& manager = *rig->manager;
+    writeRawNamed (folder.getChildFile ("User"), beyond + ".zubo", makeBlob (0.625f));
+    const auto file = listedAs (folder.getChildFile ("User"), "Beyond");
+    ASSERT_NE (file, juce::File());
+
+    // The strip on a window of its own, beside the dialog.
+    juce::Component browserStandIn;
+    PresetCombo strip (manager, browserStandIn);
+    strip.setSize (310, 17);
+    juce::Component stripWindow;
+    stripWindow.addAndMakeVisible (strip);
+    stripWindow.setOpaque (true);
+    stripWindow.setBounds (20, 20, 310, 17);
+    stripWindow.addToDesktop (0);
+    stripWindow.setVisible (true);
+    ASSERT_EQ (strip.currentPreset.name, PresetManager::Invalid);
+
+    auto* presetRow = rowInLoadDialog (file);
+    ASSERT_NE (presetRow, nullptr);
+    clickOn (*presetRow, true);
+    ASSERT_TRUE (real->waitFor ([&] { return rig->processor.stateRestores > 0; }));
+    EXPECT_FLOAT_EQ (rig->processor.value ("gain"), 0.625f);
+
+    EXPECT_TRUE (real->waitFor ([&] { return strip.currentPreset.name.toString() == file.getFileNameWithoutExtension(); }))
+        << strip.currentPreset.name.toString();
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "User/" + file.getFileNameWithoutExtension());
+    keepScreenshot ("StripAfterLoadingANameThatIsNotUtf8");
 }
 
 // The save dialog opens in "User" beside the foreign names; a person goes up to the preset folder
@@ -364,8 +492,8 @@ TEST_F (DesktopDialogs, ALoadOfAPathThatIsNotUtf8LoadsNothing)
 }
 
 // Saves chosen in a desktop dialog: into the folder that holds the foreign names (saved), and
-// under a name that shows nothing (refused, with the reason). The dialog runs in its start folder;
-// the process's working folder stays as it was.
+// under names that show nothing, white space or a zero-width space (refused, with the reason).
+// The dialog runs in its start folder; the process's working folder stays as it was.
 TEST_F (DesktopDialogs, SavesWhereTheDialogSays)
 {
     struct Case
@@ -381,6 +509,8 @@ TEST_F (DesktopDialogs, SavesWhereTheDialogSays)
     const Case cases[] {
         { userPath + "/Lead", user.getChildFile ("Lead.zubo").getFullPathName() + ": saved" },
         { userPath + "/ ", user.getChildFile (" .zubo").getFullPathName() + ": its name shows nothing" },
+        { userPath + "/\xE2\x80\x8B",
+          user.getChildFile (juce::CharPointer_UTF8 ("\xE2\x80\x8B.zubo")).getFullPathName() + ": its name shows nothing" },
     };
 
     for (const auto& c : cases)

@@ -159,6 +159,65 @@ TEST (PresetOperations, ASaveOfANameThatShowsNothingIsRefused)
     EXPECT_EQ (files.joinIntoString (", "), "User/Start.zubo");
 }
 
+// Characters that show nothing on their own (format and control characters, combining marks with
+// nothing to sit on, characters drawn blank such as the Hangul fillers) leave a name that looks
+// empty in the browser and the strip, as white space does: a save refuses it with the reason and
+// writes nothing. One visible character, in any script, makes a name.
+TEST (PresetOperations, ANameWithoutAVisibleCharacterIsRefused)
+{
+    const auto folder = freshPresetFolder();
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+
+    const auto text = [] (std::initializer_list<juce::juce_wchar> characters)
+    {
+        juce::String s;
+
+        for (const auto c : characters)
+            s += juce::String::charToString (c);
+
+        return s;
+    };
+
+    const juce::String showNothing[] {
+        text ({ 0x200b }), text ({ 0x200c }), text ({ 0x200d }), text ({ 0x200e }), text ({ 0x200f }),  // zero width, direction marks
+        text ({ 0x2060 }), text ({ 0xfeff }), text ({ 0x2062 }), text ({ 0x061c }),                      // joiner, byte order, format
+        text ({ 0x3164 }), text ({ 0xffa0 }), text ({ 0x115f }), text ({ 0x1160 }),                      // Hangul fillers
+        text ({ 0x2800 }), text ({ 0x1d159 }),                                                           // blank glyphs
+        text ({ 0x00ad }), text ({ 0x180e }), text ({ 0x034f }), text ({ 0xfe0f }), text ({ 0xe0020 }),  // ignorable
+        text ({ 0x0301 }), text ({ 0x0301, 0x0308 }),                                                    // marks alone
+        text ({ 0x0001 }), text ({ 0x007f }),                                                            // controls
+        text ({ 0x200b, ' ', 0x3164, 0x2800 }),
+    };
+
+    for (const auto& name : showNothing)
+    {
+        const auto file = folder.getChildFile ("User").getChildFile (name + extension);
+        SCOPED_TRACE (juce::String::toHexString (name.toRawUTF8(), (int) name.getNumBytesAsUTF8()));
+
+        EXPECT_TRUE (manager.fileNameShowsNothing (name));
+        EXPECT_EQ (manager.savePreset (file).getErrorMessage(), juce::String ("its name shows nothing"));
+        EXPECT_FALSE (file.exists());
+    }
+
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "Default Preset/Default Preset");
+
+    const juce::String visible[] {
+        text ({ 'A', 0x200b }), text ({ 0x200b, 'A' }), text ({ 'e', 0x0301 }), text ({ 0x3164, 0x3131 }),
+        text ({ 0x4e2d, 0x6587 }), text ({ 0x0645, 0x0632, 0x062c }), text ({ 0x1f941 }), text ({ 0x2801 }),
+    };
+
+    for (const auto& name : visible)
+    {
+        const auto file = folder.getChildFile ("User").getChildFile (name + extension);
+        SCOPED_TRACE (juce::String::toHexString (name.toRawUTF8(), (int) name.getNumBytesAsUTF8()));
+
+        EXPECT_FALSE (manager.fileNameShowsNothing (name));
+        EXPECT_TRUE (manager.savePreset (file).wasOk());
+        EXPECT_EQ (describe (manager.getCurrentPreset()), "User/" + name);
+    }
+}
+
 // The file's bytes go to the load callback when one is set, else to the processor; either way
 // the file and the category that the caller gives become current, whatever the file recorded.
 TEST (PresetOperations, LoadingAppliesTheFileAndRecordsTheCallersPreset)
