@@ -9,6 +9,7 @@
  #include <climits>
  #include <csignal>
  #include <cstring>
+ #include <mutex>
  #include <string>
  #include <thread>
  #include <vector>
@@ -28,15 +29,31 @@ namespace
     that ends it). Bounding the answer also bounds what JUCE's path handling costs. */
 constexpr size_t maxAnswerSize = PATH_MAX;
 
-/** The program of that name in a folder of the PATH, as `which` finds it; empty when none. */
-juce::String findOnPath (const char* name)
+std::mutex programFoldersLock;
+std::optional<juce::StringArray> programFolders; // where the programs are looked for instead of the PATH
+
+/** The folders where the dialog programs are looked for: the PATH's, unless others were set. */
+juce::StringArray foldersToSearch()
 {
+    {
+        const std::lock_guard<std::mutex> sl (programFoldersLock);
+
+        if (programFolders.has_value())
+            return *programFolders;
+    }
+
     const auto* path = std::getenv ("PATH");
 
     if (path == nullptr || ! PlatformPaths::isValidUtf8 (path))
         return {};
 
-    for (const auto& folder : juce::StringArray::fromTokens (juce::String::fromUTF8 (path), ":", {}))
+    return juce::StringArray::fromTokens (juce::String::fromUTF8 (path), ":", {});
+}
+
+/** The program of that name in a folder of the PATH, as `which` finds it; empty when none. */
+juce::String findOnPath (const char* name)
+{
+    for (const auto& folder : foldersToSearch())
     {
         if (! juce::File::isAbsolutePath (folder))
             continue;
@@ -304,6 +321,12 @@ bool DesktopFileDialog::isInstalled()
     return chooseProgram().isNotEmpty();
 }
 
+void DesktopFileDialog::setProgramFolders (std::optional<juce::StringArray> folders)
+{
+    const std::lock_guard<std::mutex> sl (programFoldersLock);
+    programFolders = std::move (folders);
+}
+
 bool DesktopFileDialog::open (Kind kind, const juce::String& title, const juce::File& start, const juce::String& wildcard,
                               std::function<void (const Answer&)> onAnswer)
 {
@@ -428,6 +451,8 @@ DesktopFileDialog::DesktopFileDialog() = default;
 DesktopFileDialog::~DesktopFileDialog() = default;
 
 bool DesktopFileDialog::isInstalled() { return false; }
+
+void DesktopFileDialog::setProgramFolders (std::optional<juce::StringArray>) {}
 
 bool DesktopFileDialog::open (Kind, const juce::String&, const juce::File&, const juce::String&, std::function<void (const Answer&)>)
 {

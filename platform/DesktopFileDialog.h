@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 /**
     A desktop file dialog (zenity, or kdialog) run as a program of its own, whose answer is read as
@@ -44,6 +45,12 @@ public:
 
     /** Whether zenity or kdialog is on the PATH. */
     static bool isInstalled();
+
+    /** Where the dialog programs are looked for: in the folders of the PATH (std::nullopt, as
+        normally), or only in the given folders, where an empty list means that no desktop
+        dialog is installed. For tests, which choose the dialog they exercise with it whatever
+        the machine has installed. */
+    static void setProgramFolders (std::optional<juce::StringArray> folders);
 
     /** Opens the dialog (closing one this object has open); false when no desktop dialog is
         installed or it could not be started. The wildcard is a list such as "*.zubo;*.txt". */

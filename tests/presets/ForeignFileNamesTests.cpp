@@ -1,7 +1,8 @@
 // File names that are not UTF-8 (a preset pack unzipped from another system leaves Latin-1 or
 // Windows-1252 names) where they meet JUCE: the string made from a raw name, and the save and
 // load dialogs, both JUCE's own file browser and a desktop dialog (zenity) that answers with such
-// a path. The dialog tests need a display: ctest runs them on a private virtual one.
+// a path. The dialog tests need a display: ctest runs them on a private virtual one. Each test
+// chooses its dialog, whatever the machine has installed.
 #include "DeadlockWatchdog.h"
 #include "DesktopFileDialog.h"
 #include "PresetTestHelpers.h"
@@ -135,11 +136,8 @@ protected:
     {
         DialogsOverForeignNames::SetUp();
 
-        if (IsSkipped() || HasFatalFailure())
-            return;
-
-        if (DesktopFileDialog::isInstalled())
-            GTEST_SKIP() << "a desktop file dialog (zenity or kdialog) is installed; JUCE's own browser is not used";
+        // None of the desktop dialogs that may be installed.
+        DesktopFileDialog::setProgramFolders (juce::StringArray());
     }
 
     /** Waits for the dialog box that the manager opened and takes hold of it. */
@@ -296,8 +294,10 @@ protected:
                                              false, false, "\n"));
         ASSERT_TRUE (zenity.setExecutePermission (true));
 
+        // Looked for on the PATH, where this one comes first; no KDE session would prefer kdialog.
         ::setenv ("PATH", (tools.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {})).toRawUTF8(), 1);
         ::unsetenv ("KDE_FULL_SESSION");
+        DesktopFileDialog::setProgramFolders (std::nullopt);
 
         DialogsOverForeignNames::SetUp();
 
@@ -310,6 +310,8 @@ protected:
     void TearDown() override
     {
         DialogsOverForeignNames::TearDown();
+        DesktopFileDialog::setProgramFolders (juce::StringArray());
+
         tools.deleteRecursively();
     }
 
