@@ -21,6 +21,13 @@
  #include <sys/wait.h>
  #include <unistd.h>
 
+ // A spawn that closes every descriptor from a number on: in the C library since glibc 2.34.
+ #if defined (__GLIBC__)
+  #define QUMA_GLIBC_AT_LEAST(major, minor) __GLIBC_PREREQ (major, minor)
+ #else
+  #define QUMA_GLIBC_AT_LEAST(major, minor) 0
+ #endif
+
 extern char** environ;
 
 namespace
@@ -382,7 +389,9 @@ bool DesktopFileDialog::open (Kind kind, const juce::String& title, const juce::
     started->wakeRead = wake[0];
     started->wakeWrite = wake[1];
 
-    // Input from nothing, output into the pipe, messages to nothing; all signals as they come.
+    // Input from nothing, output into the pipe, messages to nothing, and no other descriptor of
+    // this process (a host, or a library in it, may have left some open across exec); all
+    // signals as they come.
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init (&actions);
@@ -390,6 +399,9 @@ bool DesktopFileDialog::open (Kind kind, const juce::String& title, const juce::
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2 (&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+ #if QUMA_GLIBC_AT_LEAST (2, 34)
+    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
+ #endif
 
     if (command.folder != juce::File())
         posix_spawn_file_actions_addchdir_np (&actions, command.folder.getFullPathName().toRawUTF8());

@@ -22,6 +22,9 @@
     missing) and gets the arguments JUCE gives it. zenity runs in the start folder, as under
     JUCE, but the process's own working folder stays as it is.
 
+    The dialog gets its standard streams and nothing else of this process: input and messages go
+    to nothing, and its output is the pipe the answer is read from.
+
     Asynchronous: open() starts the dialog and returns at once. A thread of its own reads the
     answer, which reaches the callback on the message thread. close(), or the object going,
     kills a dialog that is still open (with anything it started) and waits for that thread; the

@@ -1,8 +1,9 @@
 // File names that are not UTF-8 (a preset pack unzipped from another system leaves Latin-1 or
 // Windows-1252 names) where they meet JUCE: the string made from a raw name, and the save and
 // load dialogs, both JUCE's own file browser and a desktop dialog (zenity) that answers with such
-// a path. The dialog tests need a display: ctest runs them on a private virtual one. Each test
-// chooses its dialog, whatever the machine has installed.
+// a path. Then the desktop dialog as a process: what it inherits. The dialog tests need a
+// display: ctest runs them on a private virtual one. Each test chooses its dialog, whatever the
+// machine has installed.
 #include "DeadlockWatchdog.h"
 #include "DesktopFileDialog.h"
 #include "PresetTestHelpers.h"
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -315,6 +318,15 @@ protected:
         tools.deleteRecursively();
     }
 
+    /** The process number that the fake dialog wrote into the file, or 0. */
+    static pid_t pidIn (const juce::File& file) { return (pid_t) file.loadFileAsString().trim().getIntValue(); }
+
+    /** Whether that process runs `sleep`, as the ones the fake dialog starts do. */
+    static bool isSleeping (pid_t pid)
+    {
+        return juce::File ("/proc/" + juce::String (pid) + "/cmdline").loadFileAsString().startsWith ("sleep");
+    }
+
     /** What the fake dialog answers: the bytes of a path and a new line, as zenity prints it. */
     void answerWith (const std::string& path)
     {
@@ -484,4 +496,61 @@ TEST_F (DesktopDialogs, ADialogStillOpenGoesWithTheManager)
     }
 
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return ! isRunning (started); }, 20000));
+}
+
+namespace
+{
+/** The descriptors that a process ("self", or its number) holds, each with what it leads to: a
+    path, or the kind and number of a pipe or socket, such as "pipe:[1234]". */
+std::map<int, std::string> descriptorsOf (const juce::String& process)
+{
+    std::map<int, std::string> held;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/" + process.toStdString() + "/fd", error))
+    {
+        const auto target = std::filesystem::read_symlink (entry.path(), error);
+
+        if (! error)
+            held[std::stoi (entry.path().filename().string())] = target.string();
+    }
+
+    return held;
+}
+
+/** What this process holds of the given kind ("pipe:", "socket:", "anon_inode:"). */
+std::multiset<std::string> ownDescriptorsOfKind (std::initializer_list<const char*> kinds)
+{
+    std::multiset<std::string> found;
+
+    for (const auto& [fd, target] : descriptorsOf ("self"))
+        for (const auto* kind : kinds)
+            if (target.rfind (kind, 0) == 0)
+                found.insert (target);
+
+    return found;
+}
+} // namespace
+
+// The dialog gets input from nothing, its output into the pipe that this process reads, messages
+// to nothing, and none of the descriptors that this process leaves open across exec (JUCE's
+// message queue is one; a host may hold more), which it and what it starts would keep open.
+TEST_F (DesktopDialogs, TheDialogHoldsOnlyItsStandardStreams)
+{
+    int leftOpen[2];
+    ASSERT_EQ (::pipe (leftOpen), 0);
+
+    // Once the process that the dialog started runs `sleep`, it holds what it got from the dialog
+    // (before, it may still be the shell that started it, with the shell's own descriptors).
+    ASSERT_TRUE (rig->manager->savePreset (juce::File()).wasOk());
+    ASSERT_TRUE (TestSupport::pumpUntil ([this] { return pidIn (sleeper) > 0 && isSleeping (pidIn (sleeper)); }, 20000));
+
+    const auto held = descriptorsOf (juce::String (pidIn (sleeper)));
+    const auto ownPipes = ownDescriptorsOfKind ({ "pipe:" });
+    const auto output = held.count (1) != 0 && ownPipes.count (held.at (1)) != 0 ? held.at (1) : "a pipe that this process reads";
+    const std::map<int, std::string> expected { { 0, "/dev/null" }, { 1, output }, { 2, "/dev/null" } };
+    EXPECT_EQ (held, expected);
+
+    ::close (leftOpen[0]);
+    ::close (leftOpen[1]);
 }
