@@ -18,6 +18,7 @@
  #include <poll.h>
  #include <spawn.h>
  #include <sys/stat.h>
+ #include <sys/syscall.h>
  #include <sys/wait.h>
  #include <unistd.h>
 
@@ -213,8 +214,8 @@ DesktopFileDialog::Answer readAnswer (std::string printed, bool tooLong, bool ch
 
 //==============================================================================
 /** One dialog that was started: its process (the leader of a process group of its own, so that
-    whatever it starts goes with it), the pipe that wakes its reader when it is closed, and the
-    reader thread. */
+    whatever it starts goes with it), a descriptor that tells when it has exited, the pipe that
+    wakes its reader when it is closed, and the reader thread. */
 struct DesktopFileDialog::Run
 {
     // Guards the two flags and the call of onAnswer, so that close() waits for a call that is
@@ -225,12 +226,13 @@ struct DesktopFileDialog::Run
     bool dropped = false; // the answer is no longer wanted
     std::function<void (const Answer&)> onAnswer;
 
+    int exited = -1; // readable once the process has exited (none where the system has no pidfd)
     int wakeRead = -1, wakeWrite = -1;
     std::thread reader;
 
     ~Run()
     {
-        for (const auto fd : { wakeRead, wakeWrite })
+        for (const auto fd : { exited, wakeRead, wakeWrite })
             if (fd >= 0)
                 ::close (fd);
     }
@@ -243,17 +245,19 @@ struct DesktopFileDialog::Run
             ::kill (-pid, SIGKILL);
     }
 
-    /** Reads the answer until the dialog closes its output or is closed itself, then waits for
-        the process and hands the answer to the message thread. */
+    /** Reads the answer until the dialog exits or closes its output, or is closed itself, then
+        waits for the process and hands the answer on. What the dialog printed is in the pipe by
+        the time it has exited; a process it left behind may hold the pipe open for as long as it
+        runs, so its end is not waited for. */
     static void readFrom (std::shared_ptr<Run> run, int output)
     {
         std::string printed;
         bool tooLong = false;
-        pollfd watched[] { { output, POLLIN, 0 }, { run->wakeRead, POLLIN, 0 } };
+        pollfd watched[] { { output, POLLIN, 0 }, { run->wakeRead, POLLIN, 0 }, { run->exited, POLLIN, 0 } };
 
         for (;;)
         {
-            if (::poll (watched, 2, -1) < 0)
+            if (::poll (watched, 3, -1) < 0)
             {
                 if (errno == EINTR)
                     continue;
@@ -263,6 +267,15 @@ struct DesktopFileDialog::Run
 
             if (watched[1].revents != 0)
                 break;
+
+            // Whatever is left to read comes first.
+            if (watched[0].revents == 0)
+            {
+                if (watched[2].revents != 0)
+                    break;
+
+                continue;
+            }
 
             char buffer[4096];
             const auto got = ::read (output, buffer, sizeof (buffer));
@@ -425,6 +438,12 @@ bool DesktopFileDialog::open (Kind kind, const juce::String& title, const juce::
         ::close (output[0]);
         return false;
     }
+
+    // A descriptor that is readable once the dialog has exited. Without one (a kernel before
+    // 5.3), the answer is read until the output closes.
+ #ifdef SYS_pidfd_open
+    started->exited = (int) ::syscall (SYS_pidfd_open, started->pid, 0);
+ #endif
 
     started->reader = std::thread (&Run::readFrom, started, output[0]);
     run = std::move (started);

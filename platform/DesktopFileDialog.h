@@ -26,9 +26,11 @@
     to nothing, and its output is the pipe the answer is read from.
 
     Asynchronous: open() starts the dialog and returns at once. A thread of its own reads the
-    answer, which reaches the callback on the message thread. close(), or the object going,
-    kills a dialog that is still open (with anything it started) and waits for that thread; the
-    answer is then dropped. Linux only: elsewhere isInstalled() is false and open() does nothing.
+    answer, which reaches the callback on the message thread. The answer is what the dialog
+    printed by the time it exits (a process it leaves behind may go on holding its output; it is
+    not waited for). close(), or the object going, kills a dialog that is still open (with
+    anything it started in its process group) and waits for that thread; the answer is then
+    dropped. Linux only: elsewhere isInstalled() is false and open() does nothing.
 */
 class DesktopFileDialog
 {

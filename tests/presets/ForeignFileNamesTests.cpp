@@ -1,9 +1,9 @@
 // File names that are not UTF-8 (a preset pack unzipped from another system leaves Latin-1 or
 // Windows-1252 names) where they meet JUCE: the string made from a raw name, and the save and
 // load dialogs, both JUCE's own file browser and a desktop dialog (zenity) that answers with such
-// a path. Then the desktop dialog as a process: what it inherits. The dialog tests need a
-// display: ctest runs them on a private virtual one. Each test chooses its dialog, whatever the
-// machine has installed.
+// a path. Then the desktop dialog as a process: what it inherits, and one that leaves a process
+// behind. The dialog tests need a display: ctest runs them on a private virtual one. Each test
+// chooses its dialog, whatever the machine has installed.
 #include "DeadlockWatchdog.h"
 #include "DesktopFileDialog.h"
 #include "PresetTestHelpers.h"
@@ -11,6 +11,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -285,11 +286,18 @@ protected:
         answer = tools.getChildFile ("answer");
         runs = tools.getChildFile ("runs");
         sleeper = tools.getChildFile ("sleeper");
+        leave = tools.getChildFile ("leave");
+        leftover = tools.getChildFile ("leftover");
 
         // Without an answer to give, it stays open (in a process it started, as a dialog may).
+        // Asked to, it first leaves a process behind in a session of its own, which goes on
+        // holding its output.
         const auto zenity = tools.getChildFile ("zenity");
         ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\n"
                                              "echo \"$*\" >> \"" + runs.getFullPathName() + "\"\n"
+                                             "if [ -e \"" + leave.getFullPathName() + "\" ]; then\n"
+                                             "  setsid sleep 120 & echo $! > \"" + leftover.getFullPathName() + "\"\n"
+                                             "fi\n"
                                              "if [ ! -e \"" + answer.getFullPathName() + "\" ]; then\n"
                                              "  sleep 600 & echo $! > \"" + sleeper.getFullPathName() + "\"; wait\n"
                                              "fi\n"
@@ -314,6 +322,10 @@ protected:
     {
         DialogsOverForeignNames::TearDown();
         DesktopFileDialog::setProgramFolders (juce::StringArray());
+
+        // A process left behind sleeps on its own; it is ended here.
+        if (const auto pid = pidIn (leftover); pid > 0 && isSleeping (pid))
+            ::kill (pid, SIGKILL);
 
         tools.deleteRecursively();
     }
@@ -355,7 +367,7 @@ protected:
         return lines;
     }
 
-    juce::File tools, answer, runs, sleeper;
+    juce::File tools, answer, runs, sleeper, leave, leftover;
 };
 } // namespace
 
@@ -553,4 +565,24 @@ TEST_F (DesktopDialogs, TheDialogHoldsOnlyItsStandardStreams)
 
     ::close (leftOpen[0]);
     ::close (leftOpen[1]);
+}
+
+// A dialog that leaves a process behind, in a session of its own, that holds its output: its
+// answer counts once it exits, and nothing here goes on reading what that process holds.
+TEST_F (DesktopDialogs, ADialogThatLeavesAProcessBehindAnswersWhenItExits)
+{
+    const auto kept = folder.getChildFile ("User/Kept.zubo");
+    ASSERT_TRUE (leave.create());
+    answerWith (folder.getChildFile ("User/Kept").getFullPathName().toStdString());
+
+    ASSERT_TRUE (rig->manager->savePreset (juce::File()).wasOk());
+    EXPECT_TRUE (TestSupport::pumpUntil ([this] { return saveReports.size() > 0; }, 20000));
+    EXPECT_EQ (saveReports.joinIntoString ("\n"), kept.getFullPathName() + ": saved");
+
+    const auto left = pidIn (leftover);
+    ASSERT_GT (left, 0);
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return isSleeping (left); }, 20000));
+    const auto itsOutput = descriptorsOf (juce::String (left))[1];
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return ownDescriptorsOfKind ({ "pipe:" }).count (itsOutput) == 0; }, 20000))
+        << itsOutput << " is still read here";
 }
