@@ -11,7 +11,9 @@
  #include <cstring>
  #include <mutex>
  #include <string>
+ #include <system_error>
  #include <thread>
+ #include <utility>
  #include <vector>
 
  #include <fcntl.h>
@@ -230,11 +232,13 @@ struct DesktopFileDialog::Run
     int wakeRead = -1, wakeWrite = -1;
     std::thread reader;
 
-    ~Run()
+    ~Run() { closeDescriptors(); }
+
+    void closeDescriptors()
     {
-        for (const auto fd : { exited, wakeRead, wakeWrite })
-            if (fd >= 0)
-                ::close (fd);
+        for (auto* fd : { &exited, &wakeRead, &wakeWrite })
+            if (const auto open = std::exchange (*fd, -1); open >= 0)
+                ::close (open);
     }
 
     void kill()
@@ -243,6 +247,18 @@ struct DesktopFileDialog::Run
 
         if (pid > 0 && ! reaped)
             ::kill (-pid, SIGKILL);
+    }
+
+    /** Hands the answer to the message thread, unless it is dropped by then. */
+    static void deliver (std::shared_ptr<Run> run, Answer answer)
+    {
+        juce::MessageManager::callAsync ([run = std::move (run), answer = std::move (answer)]
+        {
+            const juce::ScopedLock sl (run->lock);
+
+            if (! run->dropped && run->onAnswer)
+                run->onAnswer (answer);
+        });
     }
 
     /** Reads the answer until the dialog exits or closes its output, or is closed itself, then
@@ -319,13 +335,7 @@ struct DesktopFileDialog::Run
         else
             chosen = ! printed.empty(); // reaped by someone else (a host ignoring SIGCHLD): as JUCE does
 
-        juce::MessageManager::callAsync ([run, answer = readAnswer (std::move (printed), tooLong, chosen)]
-        {
-            const juce::ScopedLock sl (run->lock);
-
-            if (! run->dropped && run->onAnswer)
-                run->onAnswer (answer);
-        });
+        deliver (run, readAnswer (std::move (printed), tooLong, chosen));
     }
 };
 
@@ -445,7 +455,25 @@ bool DesktopFileDialog::open (Kind kind, const juce::String& title, const juce::
     started->exited = (int) ::syscall (SYS_pidfd_open, started->pid, 0);
  #endif
 
-    started->reader = std::thread (&Run::readFrom, started, output[0]);
+    try
+    {
+        started->reader = std::thread (&Run::readFrom, started, output[0]);
+    }
+    catch (const std::system_error& failure)
+    {
+        // No thread to spare (a process at its limit): the dialog goes at once, and the user
+        // learns why nothing opened.
+        ::close (output[0]);
+        started->kill();
+
+        while (::waitpid (started->pid, nullptr, 0) < 0 && errno == EINTR) {}
+
+        started->reaped = true;
+        started->closeDescriptors();
+        Run::deliver (started, { {}, "no thread could be started to wait for the file dialog ("
+                                         + juce::String (failure.what()) + ")" });
+    }
+
     run = std::move (started);
     return true;
 }

@@ -30,7 +30,9 @@
     printed by the time it exits (a process it leaves behind may go on holding its output; it is
     not waited for). close(), or the object going, kills a dialog that is still open (with
     anything it started in its process group) and waits for that thread; the answer is then
-    dropped. Linux only: elsewhere isInstalled() is false and open() does nothing.
+    dropped. Where no thread can be started for a dialog, it is ended at once and the callback
+    gets the reason as a refusal. Linux only: elsewhere isInstalled() is false and open() does
+    nothing.
 */
 class DesktopFileDialog
 {

@@ -1,13 +1,14 @@
 // File names that are not UTF-8 (a preset pack unzipped from another system leaves Latin-1 or
 // Windows-1252 names) where they meet JUCE: the string made from a raw name, and the save and
 // load dialogs, both JUCE's own file browser and a desktop dialog (zenity) that answers with such
-// a path. Then the desktop dialog as a process: what it inherits, and one that leaves a process
-// behind. The dialog tests need a display: ctest runs them on a private virtual one. Each test
-// chooses its dialog, whatever the machine has installed.
+// a path. Then the desktop dialog as a process: what it inherits, one that leaves a process
+// behind, and no thread to wait for it. The dialog tests need a display: ctest runs them on a
+// private virtual one. Each test chooses its dialog, whatever the machine has installed.
 #include "DeadlockWatchdog.h"
 #include "DesktopFileDialog.h"
 #include "PresetTestHelpers.h"
 #include "RealWindow.h"
+#include "ThreadsRefused.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -542,6 +543,30 @@ std::multiset<std::string> ownDescriptorsOfKind (std::initializer_list<const cha
 
     return found;
 }
+
+/** The processes whose parent is this one, running or waiting to be reaped. */
+std::set<pid_t> childrenOfThisProcess()
+{
+    std::set<pid_t> children;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
+    {
+        const auto name = entry.path().filename().string();
+
+        if (name.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+
+        // The fields after the name in parentheses: state, then the parent's number.
+        const auto stat = juce::File ("/proc/" + name + "/stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
+        const auto fields = juce::StringArray::fromTokens (stat, " ", {});
+
+        if (fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid())
+            children.insert ((pid_t) std::stoi (name));
+    }
+
+    return children;
+}
 } // namespace
 
 // The dialog gets input from nothing, its output into the pipe that this process reads, messages
@@ -585,4 +610,43 @@ TEST_F (DesktopDialogs, ADialogThatLeavesAProcessBehindAnswersWhenItExits)
     const auto itsOutput = descriptorsOf (juce::String (left))[1];
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return ownDescriptorsOfKind ({ "pipe:" }).count (itsOutput) == 0; }, 20000))
         << itsOutput << " is still read here";
+}
+
+// Where no thread can be started to wait for the dialog (a process at its limit), the save and
+// the load say why, as for an answer that names no file; the dialog is ended and reaped, and
+// nothing of it stays open here.
+TEST_F (DesktopDialogs, NoThreadForTheDialogEndsItAndSaysWhy)
+{
+    auto& manager = *rig->manager;
+    const auto library = everythingInTheLibrary();
+    answerWith (folder.getChildFile ("User/Lead").getFullPathName().toStdString());
+    const auto children = childrenOfThisProcess();
+    const auto descriptors = ownDescriptorsOfKind ({ "pipe:", "anon_inode:" });
+
+    for (const bool save : { true, false })
+    {
+        SCOPED_TRACE (save ? "save" : "load");
+        saveReports.clear();
+        loadReports.clear();
+
+        {
+            const TestSupport::ThreadsRefused noThreads;
+
+            if (save)
+                EXPECT_TRUE (manager.savePreset (juce::File()).wasOk());
+            else
+                manager.loadPreset (PresetManager::Preset (juce::File(), juce::Identifier()));
+
+            EXPECT_EQ (noThreads.refusals(), 1);
+        }
+
+        const auto& reports = save ? saveReports : loadReports;
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return reports.size() > 0; }, 20000));
+        EXPECT_EQ (reports.joinIntoString ("\n"), ": no thread could be started to wait for the file dialog (Resource temporarily unavailable)");
+        EXPECT_EQ (childrenOfThisProcess(), children);
+        EXPECT_EQ (ownDescriptorsOfKind ({ "pipe:", "anon_inode:" }), descriptors);
+    }
+
+    EXPECT_EQ (rig->processor.stateRestores, 0);
+    EXPECT_EQ (everythingInTheLibrary(), library);
 }
