@@ -6,9 +6,9 @@ namespace TestSupport
     with EAGAIN there, as in a process at its limit of threads (std::thread's constructor then
     throws std::system_error). Other threads start theirs as usual.
 
-    It works by standing in for pthread_create in the test program that uses it (which then
-    hands every other call on to the real one), so that threads started inside libraries are
-    refused as well. */
+    It works by standing in for pthread_create, which every other call reaches as before, so that
+    threads started inside libraries are refused as well. ThreadsRefused.cpp is therefore not in
+    the support library but compiled into the one test program that uses it (presets_tests). */
 class ThreadsRefused
 {
 public:
