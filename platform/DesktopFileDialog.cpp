@@ -9,16 +9,27 @@
  #include <climits>
  #include <csignal>
  #include <cstring>
+ #include <mutex>
  #include <string>
+ #include <system_error>
  #include <thread>
+ #include <utility>
  #include <vector>
 
  #include <fcntl.h>
  #include <poll.h>
  #include <spawn.h>
  #include <sys/stat.h>
+ #include <sys/syscall.h>
  #include <sys/wait.h>
  #include <unistd.h>
+
+ // A spawn that closes every descriptor from a number on: in the C library since glibc 2.34.
+ #if defined (__GLIBC__)
+  #define QUMA_GLIBC_AT_LEAST(major, minor) __GLIBC_PREREQ (major, minor)
+ #else
+  #define QUMA_GLIBC_AT_LEAST(major, minor) 0
+ #endif
 
 extern char** environ;
 
@@ -28,15 +39,31 @@ namespace
     that ends it). Bounding the answer also bounds what JUCE's path handling costs. */
 constexpr size_t maxAnswerSize = PATH_MAX;
 
-/** The program of that name in a folder of the PATH, as `which` finds it; empty when none. */
-juce::String findOnPath (const char* name)
+std::mutex programFoldersLock;
+std::optional<juce::StringArray> programFolders; // where the programs are looked for instead of the PATH
+
+/** The folders where the dialog programs are looked for: the PATH's, unless others were set. */
+juce::StringArray foldersToSearch()
 {
+    {
+        const std::lock_guard<std::mutex> sl (programFoldersLock);
+
+        if (programFolders.has_value())
+            return *programFolders;
+    }
+
     const auto* path = std::getenv ("PATH");
 
     if (path == nullptr || ! PlatformPaths::isValidUtf8 (path))
         return {};
 
-    for (const auto& folder : juce::StringArray::fromTokens (juce::String::fromUTF8 (path), ":", {}))
+    return juce::StringArray::fromTokens (juce::String::fromUTF8 (path), ":", {});
+}
+
+/** The program of that name in a folder of the PATH, as `which` finds it; empty when none. */
+juce::String findOnPath (const char* name)
+{
+    for (const auto& folder : foldersToSearch())
     {
         if (! juce::File::isAbsolutePath (folder))
             continue;
@@ -189,8 +216,8 @@ DesktopFileDialog::Answer readAnswer (std::string printed, bool tooLong, bool ch
 
 //==============================================================================
 /** One dialog that was started: its process (the leader of a process group of its own, so that
-    whatever it starts goes with it), the pipe that wakes its reader when it is closed, and the
-    reader thread. */
+    whatever it starts goes with it), a descriptor that tells when it has exited, the pipe that
+    wakes its reader when it is closed, and the reader thread. */
 struct DesktopFileDialog::Run
 {
     // Guards the two flags and the call of onAnswer, so that close() waits for a call that is
@@ -201,14 +228,17 @@ struct DesktopFileDialog::Run
     bool dropped = false; // the answer is no longer wanted
     std::function<void (const Answer&)> onAnswer;
 
+    int exited = -1; // readable once the process has exited (none where the system has no pidfd)
     int wakeRead = -1, wakeWrite = -1;
     std::thread reader;
 
-    ~Run()
+    ~Run() { closeDescriptors(); }
+
+    void closeDescriptors()
     {
-        for (const auto fd : { wakeRead, wakeWrite })
-            if (fd >= 0)
-                ::close (fd);
+        for (auto* fd : { &exited, &wakeRead, &wakeWrite })
+            if (const auto open = std::exchange (*fd, -1); open >= 0)
+                ::close (open);
     }
 
     void kill()
@@ -219,17 +249,31 @@ struct DesktopFileDialog::Run
             ::kill (-pid, SIGKILL);
     }
 
-    /** Reads the answer until the dialog closes its output or is closed itself, then waits for
-        the process and hands the answer to the message thread. */
+    /** Hands the answer to the message thread, unless it is dropped by then. */
+    static void deliver (std::shared_ptr<Run> run, Answer answer)
+    {
+        juce::MessageManager::callAsync ([run = std::move (run), answer = std::move (answer)]
+        {
+            const juce::ScopedLock sl (run->lock);
+
+            if (! run->dropped && run->onAnswer)
+                run->onAnswer (answer);
+        });
+    }
+
+    /** Reads the answer until the dialog exits or closes its output, or is closed itself, then
+        waits for the process and hands the answer on. What the dialog printed is in the pipe by
+        the time it has exited; a process it left behind may hold the pipe open for as long as it
+        runs, so its end is not waited for. */
     static void readFrom (std::shared_ptr<Run> run, int output)
     {
         std::string printed;
         bool tooLong = false;
-        pollfd watched[] { { output, POLLIN, 0 }, { run->wakeRead, POLLIN, 0 } };
+        pollfd watched[] { { output, POLLIN, 0 }, { run->wakeRead, POLLIN, 0 }, { run->exited, POLLIN, 0 } };
 
         for (;;)
         {
-            if (::poll (watched, 2, -1) < 0)
+            if (::poll (watched, 3, -1) < 0)
             {
                 if (errno == EINTR)
                     continue;
@@ -239,6 +283,15 @@ struct DesktopFileDialog::Run
 
             if (watched[1].revents != 0)
                 break;
+
+            // Whatever is left to read comes first.
+            if (watched[0].revents == 0)
+            {
+                if (watched[2].revents != 0)
+                    break;
+
+                continue;
+            }
 
             char buffer[4096];
             const auto got = ::read (output, buffer, sizeof (buffer));
@@ -282,13 +335,7 @@ struct DesktopFileDialog::Run
         else
             chosen = ! printed.empty(); // reaped by someone else (a host ignoring SIGCHLD): as JUCE does
 
-        juce::MessageManager::callAsync ([run, answer = readAnswer (std::move (printed), tooLong, chosen)]
-        {
-            const juce::ScopedLock sl (run->lock);
-
-            if (! run->dropped && run->onAnswer)
-                run->onAnswer (answer);
-        });
+        deliver (run, readAnswer (std::move (printed), tooLong, chosen));
     }
 };
 
@@ -302,6 +349,12 @@ DesktopFileDialog::~DesktopFileDialog()
 bool DesktopFileDialog::isInstalled()
 {
     return chooseProgram().isNotEmpty();
+}
+
+void DesktopFileDialog::setProgramFolders (std::optional<juce::StringArray> folders)
+{
+    const std::lock_guard<std::mutex> sl (programFoldersLock);
+    programFolders = std::move (folders);
 }
 
 bool DesktopFileDialog::open (Kind kind, const juce::String& title, const juce::File& start, const juce::String& wildcard,
@@ -359,7 +412,9 @@ bool DesktopFileDialog::open (Kind kind, const juce::String& title, const juce::
     started->wakeRead = wake[0];
     started->wakeWrite = wake[1];
 
-    // Input from nothing, output into the pipe, messages to nothing; all signals as they come.
+    // Input from nothing, output into the pipe, messages to nothing, and no other descriptor of
+    // this process (a host, or a library in it, may have left some open across exec); all
+    // signals as they come.
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init (&actions);
@@ -367,6 +422,9 @@ bool DesktopFileDialog::open (Kind kind, const juce::String& title, const juce::
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2 (&actions, output[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+ #if QUMA_GLIBC_AT_LEAST (2, 34)
+    posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1);
+ #endif
 
     if (command.folder != juce::File())
         posix_spawn_file_actions_addchdir_np (&actions, command.folder.getFullPathName().toRawUTF8());
@@ -391,7 +449,31 @@ bool DesktopFileDialog::open (Kind kind, const juce::String& title, const juce::
         return false;
     }
 
-    started->reader = std::thread (&Run::readFrom, started, output[0]);
+    // A descriptor that is readable once the dialog has exited. Without one (a kernel before
+    // 5.3), the answer is read until the output closes.
+ #ifdef SYS_pidfd_open
+    started->exited = (int) ::syscall (SYS_pidfd_open, started->pid, 0);
+ #endif
+
+    try
+    {
+        started->reader = std::thread (&Run::readFrom, started, output[0]);
+    }
+    catch (const std::system_error& failure)
+    {
+        // No thread to spare (a process at its limit): the dialog goes at once, and the user
+        // learns why nothing opened.
+        ::close (output[0]);
+        started->kill();
+
+        while (::waitpid (started->pid, nullptr, 0) < 0 && errno == EINTR) {}
+
+        started->reaped = true;
+        started->closeDescriptors();
+        Run::deliver (started, { {}, "no thread could be started to wait for the file dialog ("
+                                         + juce::String (failure.what()) + ")" });
+    }
+
     run = std::move (started);
     return true;
 }
@@ -428,6 +510,8 @@ DesktopFileDialog::DesktopFileDialog() = default;
 DesktopFileDialog::~DesktopFileDialog() = default;
 
 bool DesktopFileDialog::isInstalled() { return false; }
+
+void DesktopFileDialog::setProgramFolders (std::optional<juce::StringArray>) {}
 
 bool DesktopFileDialog::open (Kind, const juce::String&, const juce::File&, const juce::String&, std::function<void (const Answer&)>)
 {

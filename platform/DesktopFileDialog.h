@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 /**
     A desktop file dialog (zenity, or kdialog) run as a program of its own, whose answer is read as
@@ -21,10 +22,17 @@
     missing) and gets the arguments JUCE gives it. zenity runs in the start folder, as under
     JUCE, but the process's own working folder stays as it is.
 
+    The dialog gets its standard streams and nothing else of this process: input and messages go
+    to nothing, and its output is the pipe the answer is read from.
+
     Asynchronous: open() starts the dialog and returns at once. A thread of its own reads the
-    answer, which reaches the callback on the message thread. close(), or the object going,
-    kills a dialog that is still open (with anything it started) and waits for that thread; the
-    answer is then dropped. Linux only: elsewhere isInstalled() is false and open() does nothing.
+    answer, which reaches the callback on the message thread. The answer is what the dialog
+    printed by the time it exits (a process it leaves behind may go on holding its output; it is
+    not waited for). close(), or the object going, kills a dialog that is still open (with
+    anything it started in its process group) and waits for that thread; the answer is then
+    dropped. Where no thread can be started for a dialog, it is ended at once and the callback
+    gets the reason as a refusal. Linux only: elsewhere isInstalled() is false and open() does
+    nothing.
 */
 class DesktopFileDialog
 {
@@ -44,6 +52,12 @@ public:
 
     /** Whether zenity or kdialog is on the PATH. */
     static bool isInstalled();
+
+    /** Where the dialog programs are looked for: in the folders of the PATH (std::nullopt, as
+        normally), or only in the given folders, where an empty list means that no desktop
+        dialog is installed. For tests, which choose the dialog they exercise with it whatever
+        the machine has installed. */
+    static void setProgramFolders (std::optional<juce::StringArray> folders);
 
     /** Opens the dialog (closing one this object has open); false when no desktop dialog is
         installed or it could not be started. The wildcard is a list such as "*.zubo;*.txt". */

@@ -1,19 +1,25 @@
 // File names that are not UTF-8 (a preset pack unzipped from another system leaves Latin-1 or
 // Windows-1252 names) where they meet JUCE: the string made from a raw name, and the save and
 // load dialogs, both JUCE's own file browser and a desktop dialog (zenity) that answers with such
-// a path. The dialog tests need a display: ctest runs them on a private virtual one.
+// a path. Then the desktop dialog as a process: what it inherits, one that leaves a process
+// behind, and no thread to wait for it. The dialog tests need a display: ctest runs them on a
+// private virtual one. Each test chooses its dialog, whatever the machine has installed.
 #include "DeadlockWatchdog.h"
 #include "DesktopFileDialog.h"
 #include "PresetComponent.h"
 #include "PresetTestHelpers.h"
 #include "RealWindow.h"
+#include "ThreadsRefused.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -222,11 +228,8 @@ protected:
     {
         DialogsOverForeignNames::SetUp();
 
-        if (IsSkipped() || HasFatalFailure())
-            return;
-
-        if (DesktopFileDialog::isInstalled())
-            GTEST_SKIP() << "a desktop file dialog (zenity or kdialog) is installed; JUCE's own browser is not used";
+        // None of the desktop dialogs that may be installed.
+        DesktopFileDialog::setProgramFolders (juce::StringArray());
     }
 
     /** Waits for the dialog box that the manager opened and takes hold of it. */
@@ -412,11 +415,18 @@ protected:
         answer = tools.getChildFile ("answer");
         runs = tools.getChildFile ("runs");
         sleeper = tools.getChildFile ("sleeper");
+        leave = tools.getChildFile ("leave");
+        leftover = tools.getChildFile ("leftover");
 
         // Without an answer to give, it stays open (in a process it started, as a dialog may).
+        // Asked to, it first leaves a process behind in a session of its own, which goes on
+        // holding its output.
         const auto zenity = tools.getChildFile ("zenity");
         ASSERT_TRUE (zenity.replaceWithText ("#!/bin/sh\n"
                                              "echo \"$*\" >> \"" + runs.getFullPathName() + "\"\n"
+                                             "if [ -e \"" + leave.getFullPathName() + "\" ]; then\n"
+                                             "  setsid sleep 120 & echo $! > \"" + leftover.getFullPathName() + "\"\n"
+                                             "fi\n"
                                              "if [ ! -e \"" + answer.getFullPathName() + "\" ]; then\n"
                                              "  sleep 600 & echo $! > \"" + sleeper.getFullPathName() + "\"; wait\n"
                                              "fi\n"
@@ -424,8 +434,10 @@ protected:
                                              false, false, "\n"));
         ASSERT_TRUE (zenity.setExecutePermission (true));
 
+        // Looked for on the PATH, where this one comes first; no KDE session would prefer kdialog.
         ::setenv ("PATH", (tools.getFullPathName() + ":" + juce::SystemStats::getEnvironmentVariable ("PATH", {})).toRawUTF8(), 1);
         ::unsetenv ("KDE_FULL_SESSION");
+        DesktopFileDialog::setProgramFolders (std::nullopt);
 
         DialogsOverForeignNames::SetUp();
 
@@ -438,7 +450,22 @@ protected:
     void TearDown() override
     {
         DialogsOverForeignNames::TearDown();
+        DesktopFileDialog::setProgramFolders (juce::StringArray());
+
+        // A process left behind sleeps on its own; it is ended here.
+        if (const auto pid = pidIn (leftover); pid > 0 && isSleeping (pid))
+            ::kill (pid, SIGKILL);
+
         tools.deleteRecursively();
+    }
+
+    /** The process number that the fake dialog wrote into the file, or 0. */
+    static pid_t pidIn (const juce::File& file) { return (pid_t) file.loadFileAsString().trim().getIntValue(); }
+
+    /** Whether that process runs `sleep`, as the ones the fake dialog starts do. */
+    static bool isSleeping (pid_t pid)
+    {
+        return juce::File ("/proc/" + juce::String (pid) + "/cmdline").loadFileAsString().startsWith ("sleep");
     }
 
     /** What the fake dialog answers: the bytes of a path and a new line, as zenity prints it. */
@@ -469,7 +496,7 @@ protected:
         return lines;
     }
 
-    juce::File tools, answer, runs, sleeper;
+    juce::File tools, answer, runs, sleeper, leave, leftover;
 };
 } // namespace
 
@@ -612,4 +639,144 @@ TEST_F (DesktopDialogs, ADialogStillOpenGoesWithTheManager)
     }
 
     EXPECT_TRUE (TestSupport::pumpUntil ([&] { return ! isRunning (started); }, 20000));
+}
+
+namespace
+{
+/** The descriptors that a process ("self", or its number) holds, each with what it leads to: a
+    path, or the kind and number of a pipe or socket, such as "pipe:[1234]". */
+std::map<int, std::string> descriptorsOf (const juce::String& process)
+{
+    std::map<int, std::string> held;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/" + process.toStdString() + "/fd", error))
+    {
+        const auto target = std::filesystem::read_symlink (entry.path(), error);
+
+        if (! error)
+            held[std::stoi (entry.path().filename().string())] = target.string();
+    }
+
+    return held;
+}
+
+/** What this process holds of the given kind ("pipe:", "socket:", "anon_inode:"). */
+std::multiset<std::string> ownDescriptorsOfKind (std::initializer_list<const char*> kinds)
+{
+    std::multiset<std::string> found;
+
+    for (const auto& [fd, target] : descriptorsOf ("self"))
+        for (const auto* kind : kinds)
+            if (target.rfind (kind, 0) == 0)
+                found.insert (target);
+
+    return found;
+}
+
+/** The processes whose parent is this one, running or waiting to be reaped. */
+std::set<pid_t> childrenOfThisProcess()
+{
+    std::set<pid_t> children;
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
+    {
+        const auto name = entry.path().filename().string();
+
+        if (name.find_first_not_of ("0123456789") != std::string::npos)
+            continue;
+
+        // The fields after the name in parentheses: state, then the parent's number.
+        const auto stat = juce::File ("/proc/" + name + "/stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
+        const auto fields = juce::StringArray::fromTokens (stat, " ", {});
+
+        if (fields.size() > 1 && fields[1].getIntValue() == (int) ::getpid())
+            children.insert ((pid_t) std::stoi (name));
+    }
+
+    return children;
+}
+} // namespace
+
+// The dialog gets input from nothing, its output into the pipe that this process reads, messages
+// to nothing, and none of the descriptors that this process leaves open across exec (JUCE's
+// message queue is one; a host may hold more), which it and what it starts would keep open.
+TEST_F (DesktopDialogs, TheDialogHoldsOnlyItsStandardStreams)
+{
+    int leftOpen[2];
+    ASSERT_EQ (::pipe (leftOpen), 0);
+
+    // Once the process that the dialog started runs `sleep`, it holds what it got from the dialog
+    // (before, it may still be the shell that started it, with the shell's own descriptors).
+    ASSERT_TRUE (rig->manager->savePreset (juce::File()).wasOk());
+    ASSERT_TRUE (TestSupport::pumpUntil ([this] { return pidIn (sleeper) > 0 && isSleeping (pidIn (sleeper)); }, 20000));
+
+    const auto held = descriptorsOf (juce::String (pidIn (sleeper)));
+    const auto ownPipes = ownDescriptorsOfKind ({ "pipe:" });
+    const auto output = held.count (1) != 0 && ownPipes.count (held.at (1)) != 0 ? held.at (1) : "a pipe that this process reads";
+    const std::map<int, std::string> expected { { 0, "/dev/null" }, { 1, output }, { 2, "/dev/null" } };
+    EXPECT_EQ (held, expected);
+
+    ::close (leftOpen[0]);
+    ::close (leftOpen[1]);
+}
+
+// A dialog that leaves a process behind, in a session of its own, that holds its output: its
+// answer counts once it exits, and nothing here goes on reading what that process holds.
+TEST_F (DesktopDialogs, ADialogThatLeavesAProcessBehindAnswersWhenItExits)
+{
+    const auto kept = folder.getChildFile ("User/Kept.zubo");
+    ASSERT_TRUE (leave.create());
+    answerWith (folder.getChildFile ("User/Kept").getFullPathName().toStdString());
+
+    ASSERT_TRUE (rig->manager->savePreset (juce::File()).wasOk());
+    EXPECT_TRUE (TestSupport::pumpUntil ([this] { return saveReports.size() > 0; }, 20000));
+    EXPECT_EQ (saveReports.joinIntoString ("\n"), kept.getFullPathName() + ": saved");
+
+    const auto left = pidIn (leftover);
+    ASSERT_GT (left, 0);
+    ASSERT_TRUE (TestSupport::pumpUntil ([&] { return isSleeping (left); }, 20000));
+    const auto itsOutput = descriptorsOf (juce::String (left))[1];
+    EXPECT_TRUE (TestSupport::pumpUntil ([&] { return ownDescriptorsOfKind ({ "pipe:" }).count (itsOutput) == 0; }, 20000))
+        << itsOutput << " is still read here";
+}
+
+// Where no thread can be started to wait for the dialog (a process at its limit), the save and
+// the load say why, as for an answer that names no file; the dialog is ended and reaped, and
+// nothing of it stays open here.
+TEST_F (DesktopDialogs, NoThreadForTheDialogEndsItAndSaysWhy)
+{
+    auto& manager = *rig->manager;
+    const auto library = everythingInTheLibrary();
+    answerWith (folder.getChildFile ("User/Lead").getFullPathName().toStdString());
+    const auto children = childrenOfThisProcess();
+    const auto descriptors = ownDescriptorsOfKind ({ "pipe:", "anon_inode:" });
+
+    for (const bool save : { true, false })
+    {
+        SCOPED_TRACE (save ? "save" : "load");
+        saveReports.clear();
+        loadReports.clear();
+
+        {
+            const TestSupport::ThreadsRefused noThreads;
+
+            if (save)
+                EXPECT_TRUE (manager.savePreset (juce::File()).wasOk());
+            else
+                manager.loadPreset (PresetManager::Preset (juce::File(), juce::Identifier()));
+
+            EXPECT_EQ (noThreads.refusals(), 1);
+        }
+
+        const auto& reports = save ? saveReports : loadReports;
+        EXPECT_TRUE (TestSupport::pumpUntil ([&] { return reports.size() > 0; }, 20000));
+        EXPECT_EQ (reports.joinIntoString ("\n"), ": no thread could be started to wait for the file dialog (Resource temporarily unavailable)");
+        EXPECT_EQ (childrenOfThisProcess(), children);
+        EXPECT_EQ (ownDescriptorsOfKind ({ "pipe:", "anon_inode:" }), descriptors);
+    }
+
+    EXPECT_EQ (rig->processor.stateRestores, 0);
+    EXPECT_EQ (everythingInTheLibrary(), library);
 }

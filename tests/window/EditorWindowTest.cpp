@@ -5,6 +5,7 @@
 // software (0: no GLX, or Mesa's software rasterizer left to its default), so that both painting
 // paths are checked.
 #include "DeadlockWatchdog.h"
+#include "DesktopFileDialog.h"
 #include "HostStandIn.h"
 #include "OpenGLChoice.h"
 #include "PluginEditor.h"
@@ -359,9 +360,11 @@ TEST_F (EditorWindowTest, OpensAndClosesFiftyTimesWhileAudioRuns)
 }
 
 // A save from the preset bar that cannot happen (a folder stands where the preset would go) tells
-// the user which file and why, in a warning over the editor that OK closes.
+// the user which file and why, in a warning over the editor that OK closes. The name is chosen in
+// JUCE's own browser, whatever desktop dialogs the machine has installed.
 TEST_F (EditorWindowTest, AFailedSaveFromThePresetBarShowsAWarning)
 {
+    DesktopFileDialog::setProgramFolders (juce::StringArray());
     openWindow();
     auto& presets = *processor().presetManager;
     ASSERT_TRUE (presets.presetFolder.getChildFile ("User/Busy.zubo").createDirectory());
