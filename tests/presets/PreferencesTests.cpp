@@ -210,6 +210,18 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
     manyNodes.getChild (0).appendChild (juce::ValueTree ("n"), nullptr);
     manyProperties.setProperty ("p", 1, nullptr);
 
+    // Each item of an array counts as a property; the text of names and values together holds
+    // no more than a host's chunk does, beside the settings' own entries. An array of empty items
+    // takes a byte each, and took JUCE's reader sixteen bytes of memory for each.
+    juce::Array<juce::var> emptyItems;
+    emptyItems.resize (StateLimits::maxProperties);
+    const auto withValue = [] (const juce::var& value) { return juce::ValueTree ("preferences").setProperty ("p", value, nullptr); };
+
+    // A settings file larger than any the plug-in writes: a stored default within the bounds of a
+    // chunk, and the settings' own entries, take less than twice a chunk's text.
+    juce::Array<juce::var> fillingItems;
+    fillingItems.resize (2 * (int) StateLimits::maxTextBytes);
+
     const struct
     {
         const char* what;
@@ -230,6 +242,10 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
         { "properties on one node", bytesOf (withProperties (juce::ValueTree ("preferences"), 0, StateLimits::maxPropertiesOnANode + 1)) },
         { "nodes", bytesOf (manyNodes) },
         { "properties in all", bytesOf (manyProperties) },
+        { "items of an array", bytesOf (withValue (emptyItems)) },
+        { "text", bytesOf (withValue (juce::String::repeatedString ("x", (int) StateLimits::maxTextBytes + 128 * 1024))) },
+        { "a binary value", bytesOf (withValue (juce::MemoryBlock (StateLimits::maxTextBytes + 128 * 1024, true))) },
+        { "one array of empty items filling more than a settings file holds", bytesOf (withValue (fillingItems)) },
     };
 
     for (const auto& c : cases)
