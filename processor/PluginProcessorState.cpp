@@ -11,6 +11,8 @@ namespace
 {
 const juce::Identifier scaleKey ("scale_fac_id");
 const juce::Identifier panelKey ("adv_panel");
+const juce::Identifier parameterType ("PARAM");
+const juce::Identifier parameterIdKey ("id");
 }
 
 juce::ValueTree TemplateEffectAudioProcessor::knownStateOf (const juce::ValueTree& state) const
@@ -176,10 +178,17 @@ juce::ValueTree TemplateEffectAudioProcessor::findStoredDefaultState()
 void TemplateEffectAudioProcessor::loadFromDefault()
 {
     // The settings file is as much outside our control as a host chunk.
-    const auto stored = knownStateOf (findStoredDefaultState());
+    auto stored = knownStateOf (findStoredDefaultState());
 
     if (! stored.isValid())
         return;
+
+    // A parameter that the stored default leaves out takes its default, as in a restored chunk,
+    // and has its entry in the state like every other (without one, its value would be missing
+    // from every state written afterwards).
+    for (const auto& [id, record] : parameterManager.params)
+        if (! stored.getChildWithProperty (parameterIdKey, id).isValid())
+            stored.appendChild (juce::ValueTree (parameterType).setProperty (parameterIdKey, id, nullptr), nullptr);
 
     const StateLock::ScopedLockType locked (stateLock);
     auto state = parameterManager.apvts->state;

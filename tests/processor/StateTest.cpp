@@ -704,3 +704,36 @@ TEST_F (StateTest, ARecordLongerThanThePluginWritesCountsAsNone)
         EXPECT_EQ (manager.getCurrentPreset().file, current);
     }
 }
+
+// A stored default that leaves parameters out (kept by hand, or by another program) resets them
+// to their defaults, as a restored chunk does: a state written after a reset then holds every
+// parameter and reads back with the same settings.
+TEST_F (StateTest, AResetToAStoredDefaultWithoutSomeParametersReadsBack)
+{
+    juce::ValueTree stored ("QUMA_2");
+    stored.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "attackId", nullptr).setProperty ("value", 44.0, nullptr), nullptr);
+    juce::ValueTree settings ("preferences");
+    settings.appendChild (stored, nullptr);
+
+    host.reset();
+    TestSupport::clearDataFolder();
+    const auto file = PlatformPaths::getSettingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    {
+        juce::FileOutputStream out (file);
+        settings.writeToStream (out);
+    }
+
+    host = std::make_unique<HostStandIn>();
+    host->setParameter ("ratioId", 3.0f);
+    processor().loadFromDefault();
+
+    EXPECT_EQ (host->getParameter ("ratioId"), 12.0f);
+
+    HostStandIn other;
+    other.setParameter ("ratioId", 5.0f);
+    other.setState (host->getState());
+
+    for (const auto& [id, record] : processor().parameterManager.params)
+        EXPECT_EQ (other.getParameter (id), host->getParameter (id)) << id;
+}
