@@ -267,12 +267,15 @@ private:
     }
 
     /** Decodes UTF-8 from a copy padded with zeros, so that a damaged multi-byte sequence at the
-        end can never make the decoder read past the data. */
+        end can never make the decoder read past the data. The text is decoded character by
+        character rather than copied: a damaged sequence becomes the characters that JUCE reads
+        of it (the text ends at one that reads as zero), which JUCE's writer writes back as
+        bytes that read as the same text. What JUCE wrote comes out unchanged. */
     static juce::String textFrom (const juce::uint8* data, size_t size)
     {
         juce::HeapBlock<char> copy (size + 4, true);
         std::memcpy (copy.get(), data, size);
-        return juce::String (juce::CharPointer_UTF8 (copy.get()), juce::CharPointer_UTF8 (copy.get() + size));
+        return juce::String (juce::CharPointer_UTF8 (copy.get()), size);
     }
 
     juce::uint8 readByte()

@@ -267,6 +267,43 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
     }
 }
 
+// Names and text that are not UTF-8 (a damaged file, or one that another program wrote) are read
+// as the characters that JUCE decodes of them, so that what the plug-in writes of them reads back
+// as the same tree.
+TEST (Preferences, TextThatIsNotUtf8IsWrittenSoThatItReadsBackTheSame)
+{
+    juce::MemoryBlock found;
+    ASSERT_TRUE (juce::File (QUMA_FUZZ_SEEDS).getChildFile ("fuzz_preferences/damaged-name-written-back-otherwise.pref").loadFileAsData (found));
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock content;
+    } cases[] = {
+        { "a name with a broken sequence", text ("preferences") + bytes ({ 1, 1 }) + text ("p\xc0q") + bytes ({ 0, 0 }) },
+        { "a type with a broken sequence", text ("preferences") + bytes ({ 0, 1, 1 }) + text ("QUMA\xe0_2") + bytes ({ 0, 0 }) },
+        { "a value with a lone continuation byte", text ("preferences") + bytes ({ 1, 1 }) + text ("p") + bytes ({ 1, 5, 5 }) + text ("a\x80z") + bytes ({ 0 }) },
+        { "found by fuzzing", found },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = freshSettingsFile();
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (c.content.getData(), c.content.getSize()));
+
+        {
+            Preferences preferences (file);
+            ASSERT_EQ (preferences.tree.getNumProperties() + preferences.tree.getNumChildren(), 1);
+            preferences.tree.setProperty ("written", true, nullptr);
+        }
+
+        Preferences again (file);
+        EXPECT_EQ (bytesOf (again.tree), contentOf (file));
+    }
+}
+
 TEST (Preferences, AFolderInPlaceOfTheFileKeepsTheSettingsInMemory)
 {
     const auto file = freshSettingsFile();
