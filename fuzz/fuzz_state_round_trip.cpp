@@ -1,8 +1,8 @@
 // Whatever the plug-in accepts, it reads back once it has written it. Any bytes go in as a host's
-// chunk, as a preset file and as the settings file; wherever they are accepted, what the plug-in
-// writes afterwards (a host's chunk, a preset, the stored default) is read by another instance,
-// which must then have the same parameters, the same editor entries and the same record of the
-// current preset. Aborts otherwise.
+// chunk, as a preset file and as the settings file (started from, and reset to); wherever they
+// are accepted, what the plug-in writes afterwards (a host's chunk, a preset, the stored default)
+// is read by another instance, which must then have the same parameters, the same editor entries
+// and the same record of the current preset. Aborts otherwise.
 #include "FuzzProcessor.h"
 #include "PlatformPaths.h"
 
@@ -141,6 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         roundTrip.startAgain();
         TemplateEffectAudioProcessor fromSettings;
+        expectChunkReadsBack (fromSettings, second);
+
+        // The reset action, with every parameter moved away from where it starts.
+        for (auto* parameter : fromSettings.getParameters())
+            parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+
+        fromSettings.loadFromDefault();
         expectChunkReadsBack (fromSettings, second);
 
         if (fromSettings.saveAsDefault().failed())
