@@ -23,6 +23,15 @@ juce::File freshSettingsFile()
     return TestSupport::getDataFolder().getChildFile ("ZUBO Audio/settings/QUMA-2/settings.pref");
 }
 
+/** A fresh settings file (in a fresh data folder) that holds the bytes. */
+juce::File freshSettingsFileHolding (const juce::MemoryBlock& content)
+{
+    const auto file = freshSettingsFile();
+    EXPECT_TRUE (file.getParentDirectory().createDirectory());
+    EXPECT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+    return file;
+}
+
 juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream out;
@@ -251,9 +260,7 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto file = freshSettingsFile();
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithData (c.content.getData(), c.content.getSize()));
+        const auto file = freshSettingsFileHolding (c.content);
 
         Preferences preferences (file);
 
@@ -289,9 +296,7 @@ TEST (Preferences, TextThatIsNotUtf8IsWrittenSoThatItReadsBackTheSame)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto file = freshSettingsFile();
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithData (c.content.getData(), c.content.getSize()));
+        const auto file = freshSettingsFileHolding (c.content);
 
         {
             Preferences preferences (file);
