@@ -60,7 +60,7 @@ demo: build
 bench: build
 	@for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b; done
 
-FUZZERS = fuzz_state fuzz_preset fuzz_preferences fuzz_editor_state fuzz_save_through_link fuzz_preset_path
+FUZZERS = fuzz_state fuzz_preset fuzz_preferences fuzz_editor_state fuzz_save_through_link fuzz_preset_path fuzz_state_round_trip
 
 fuzz:
 	@bash scripts/install-deps.sh

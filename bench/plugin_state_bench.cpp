@@ -63,7 +63,9 @@ enum Shape
     longestPath,
     referenceBound,
     countBounds,
-    entitiesInText
+    entitiesInText,
+    recordedDotSlashes,
+    recordedSlashes
 };
 
 juce::MemoryBlock makeState (HostStandIn& host, Shape shape)
@@ -110,6 +112,14 @@ juce::MemoryBlock makeState (HostStandIn& host, Shape shape)
 
         case entitiesInText:
             return withInserted (host, {}, "<T>" + repeated ("&amp;", fill) + "</T>");
+
+        // A current preset recorded by a path far longer than any the system takes, in the two
+        // shapes that JUCE's clean-up of a path takes longest over.
+        case recordedDotSlashes:
+            return withInserted (host, {}, "<Curr_Preset Curr_File=\"/" + repeated ("./", fill) + "x.zubo\" Curr_Cat=\"Drums\"/>");
+
+        case recordedSlashes:
+            return withInserted (host, {}, "<Curr_Preset Curr_File=\"" + repeated ("/", fill) + "x.zubo\" Curr_Cat=\"Drums\"/>");
     }
 
     return {};
@@ -117,7 +127,8 @@ juce::MemoryBlock makeState (HostStandIn& host, Shape shape)
 
 const char* const shapeNames[] = { "1 MiB plain", "1 MiB references", "1 MiB entities", "1 MiB attributes",
                                    "largest accepted: longest path", "largest accepted: references",
-                                   "largest accepted: elements and attributes", "largest accepted: entities in text" };
+                                   "largest accepted: elements and attributes", "largest accepted: entities in text",
+                                   "1 MiB recorded path of ./", "1 MiB recorded path of /" };
 } // namespace
 
 // The time of one setStateInformation; accepted is 1 when the state was read, 0 when refused.
@@ -138,4 +149,4 @@ void stateRead (benchmark::State& state)
     state.counters["accepted"] = TemplateEffectAudioProcessor::parseStateBlob (blob.getData(), (int) blob.getSize()) != nullptr ? 1.0 : 0.0;
 }
 
-BENCHMARK (stateRead)->DenseRange (plain, entitiesInText)->Unit (benchmark::kMillisecond);
+BENCHMARK (stateRead)->DenseRange (plain, recordedSlashes)->Unit (benchmark::kMillisecond);

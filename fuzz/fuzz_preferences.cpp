@@ -1,6 +1,7 @@
 // Fuzzes the settings file reader: every input becomes the content of the settings file, and a
 // Preferences object is built from it. Whatever the bytes, construction must neither crash,
-// hang, nor reserve absurd amounts of memory, and the tree must end up of type "preferences".
+// hang, nor reserve absurd amounts of memory, and the tree must end up of type "preferences",
+// and the file that it then writes must read back as the same tree.
 // Then a plug-in instance starts from the settings that were written (it applies the stored
 // default state, if they hold one) and processes a block, which must come out as numbers.
 #include "FuzzProcessor.h"
@@ -45,6 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         preferences.tree.writeToStream (expected);
 
         if (written != expected.getMemoryBlock())
+            std::abort();
+
+        // What it wrote, a new reader takes in whole: the same tree, written to the same bytes.
+        Preferences again (file);
+        juce::MemoryOutputStream readAgain;
+        again.tree.writeToStream (readAgain);
+
+        if (readAgain.getMemoryBlock() != written)
             std::abort();
     }
 

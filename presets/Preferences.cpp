@@ -14,9 +14,21 @@
 
 namespace
 {
-// A settings file holds one stored plug-in state, a few kilobytes. Anything far bigger is not
-// ours, and is not worth reading into memory when the plug-in loads.
-constexpr juce::int64 maxSettingsFileSize = 16 * 1024 * 1024;
+// A settings file holds one stored plug-in state, which the plug-in writes in a few kilobytes,
+// and nothing else. Read, it is held to the bounds of a host's chunk (StateLimits): as much
+// text (names and values) as a chunk's text, with a little room for the settings' own entries,
+// and as many nodes and properties, where each item of an array counts as a property.
+constexpr size_t maxSettingsTextBytes = StateLimits::maxTextBytes + 64 * 1024;
+
+// What such a tree takes in the settings file: its text, and for each node at most 11 bytes
+// more (a type's end, two counts) and for each property or array item at most 15 (a name's
+// end, a size, a type, up to 8 bytes of a number). A larger file holds more than the plug-in
+// reads, and is not read into memory at all.
+constexpr juce::int64 maxSettingsFileSize = 2 * (juce::int64) StateLimits::maxTextBytes;
+
+static_assert (maxSettingsTextBytes + 11 * (size_t) StateLimits::maxNodes + 15 * (size_t) StateLimits::maxProperties
+                   < (size_t) maxSettingsFileSize,
+               "a settings file within the bounds must fit the cap");
 
 /** Reads a value tree in the binary form of juce::ValueTree::writeToStream, checking every
     count and length against the bytes that are left. juce::ValueTree::readFromStream trusts
@@ -24,7 +36,8 @@ constexpr juce::int64 maxSettingsFileSize = 16 * 1024 * 1024;
     minutes) and recurses without limit, so the settings file, which any program on the
     machine can write, goes through this reader instead. Returns an invalid tree for anything
     that is not a complete, well-formed tree, or that holds more than a state may
-    (StateLimits): the cost of reading grows with the file's size only. */
+    (StateLimits, maxSettingsTextBytes): the cost of reading, in time and memory, grows with the
+    file's size only, and is bounded whatever the size. */
 class TreeReader
 {
 public:
@@ -130,20 +143,28 @@ private:
 
             case markerString:
                 // The stored text ends with a zero byte that the count includes.
-                return need (payload) ? juce::var (textFrom (take (payload), payload)) : failVar();
+                return need (payload) && countText (payload) ? juce::var (textFrom (take (payload), payload)) : failVar();
 
             case markerBinary:
-                return need (payload) ? juce::var (juce::MemoryBlock (take (payload), payload)) : failVar();
+                return need (payload) && countText (payload) ? juce::var (juce::MemoryBlock (take (payload), payload)) : failVar();
 
             case markerArray:
             {
                 const auto count = readCount();
+
+                // Each item counts as a property, refused before any of them is read.
+                properties += count;
+
+                if (! ok || properties > StateLimits::maxProperties)
+                    return failVar();
+
                 juce::Array<juce::var> items;
+                items.ensureStorageAllocated (count);
 
                 for (int i = 0; ok && i < count; ++i)
                     items.add (readVar (depth + 1));
 
-                return ok ? juce::var (items) : failVar();
+                return ok ? juce::var (std::move (items)) : failVar();
             }
 
             default:
@@ -226,17 +247,35 @@ private:
         }
 
         const auto length = (size_t) (zero - start);
+
+        if (! countText (length))
+            return {};
+
         take (length + 1);
         return textFrom (start, length);
     }
 
+    /** Counts bytes of text (names, types, values) against the bound of the whole tree. */
+    bool countText (size_t numBytes)
+    {
+        textBytes += numBytes;
+
+        if (textBytes > maxSettingsTextBytes)
+            ok = false;
+
+        return ok;
+    }
+
     /** Decodes UTF-8 from a copy padded with zeros, so that a damaged multi-byte sequence at the
-        end can never make the decoder read past the data. */
+        end can never make the decoder read past the data. The text is decoded character by
+        character rather than copied: a damaged sequence becomes the characters that JUCE reads
+        of it (the text ends at one that reads as zero), which JUCE's writer writes back as
+        bytes that read as the same text. What JUCE wrote comes out unchanged. */
     static juce::String textFrom (const juce::uint8* data, size_t size)
     {
         juce::HeapBlock<char> copy (size + 4, true);
         std::memcpy (copy.get(), data, size);
-        return juce::String (juce::CharPointer_UTF8 (copy.get()), juce::CharPointer_UTF8 (copy.get() + size));
+        return juce::String (juce::CharPointer_UTF8 (copy.get()), size);
     }
 
     juce::uint8 readByte()
@@ -278,6 +317,7 @@ private:
     const size_t end;
     size_t pos = 0;
     int nodes = 0, properties = 0;
+    size_t textBytes = 0;
     bool ok = true;
 };
 

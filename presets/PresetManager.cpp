@@ -12,6 +12,7 @@
 #include "AtomicFileWriter.h"
 #include "FileDescriptor.h"
 #include "PresetLibraryScan.h"
+#include "StateLimits.h"
 
 #include <unicode/uchar.h>
 
@@ -38,9 +39,9 @@ juce::Identifier identifierFor (const juce::String& text)
     return text.isEmpty() ? juce::Identifier() : juce::Identifier (text);
 }
 
-/** A file from a recorded path. Paths in the state are absolute when we write them; one from
-    another machine may not be, and is then taken relative to the working folder, as
-    juce::File would do (without its debug assertion). */
+/** A file from a recorded path (one that PresetManager::isPossibleRecord lets through). Paths in
+    the state are absolute when we write them; one from another machine may not be, and is then
+    taken relative to the working folder, as juce::File would do (without its debug assertion). */
 juce::File fileFromRecordedPath (const juce::String& path)
 {
     if (juce::File::isAbsolutePath (path))
@@ -224,6 +225,12 @@ int PresetManager::CustomComparator::compareElements (const juce::Identifier& a,
 
     const auto order = a.toString().compare (b.toString());
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+bool PresetManager::isPossibleRecord (const juce::String& file, const juce::String& category)
+{
+    return file.getNumBytesAsUTF8() <= StateLimits::maxRecordedPathBytes
+           && category.getNumBytesAsUTF8() <= StateLimits::maxRecordedCategoryBytes;
 }
 
 //==============================================================================
@@ -659,7 +666,7 @@ void PresetManager::adoptRecordedPreset (const juce::ValueTree& record)
     const auto categoryText = record.getProperty (CurrPresetCatId).toString();
     const auto fileText = record.getProperty (CurrPresetFileId).toString();
 
-    if (categoryText.isEmpty() || fileText.isEmpty())
+    if (categoryText.isEmpty() || fileText.isEmpty() || ! isPossibleRecord (fileText, categoryText))
         return;
 
     const Preset recorded (fileFromRecordedPath (fileText), juce::Identifier (categoryText));
@@ -734,7 +741,10 @@ juce::Result PresetManager::savePreset (const juce::File& file)
         return ! type.empty() && outerElementOf (data, size) == type;
     };
 
-    const auto result = AtomicFileWriter::write (file, state.getData(), state.getSize(), preset);
+    // A preset that would not load again is not written: a load refuses a file of that size.
+    const auto result = state.getSize() > (size_t) maxPresetFileSize
+                             ? juce::Result::fail ("too large for a preset")
+                             : AtomicFileWriter::write (file, state.getData(), state.getSize(), preset);
 
     // A preset that was not written must not stay current; one that was is in the index at once.
     if (result.failed())

@@ -63,6 +63,12 @@ public:
     static inline const juce::Identifier CurrPresetFileId { "Curr_File" };
     static inline const juce::Identifier CurrPresetCatId { "Curr_Cat" };
 
+    /** Whether a recorded path and category can be those of a preset that the plug-in recorded:
+        the path no longer than one the system can open, the category no longer than a folder's
+        name (StateLimits). A longer one counts as no record; it never becomes a juce::File,
+        whose clean-up of a path takes time that grows with the square of its length. */
+    static bool isPossibleRecord (const juce::String& file, const juce::String& category);
+
     //==============================================================================
     struct Preset
     {
@@ -166,7 +172,8 @@ public:
     /** Saves the processor's state into the file, replacing what it held in one step: when the
         save fails, the file keeps its old content, the current preset stays what it was and
         the result says why. A file whose name shows nothing (see fileNameShowsNothing()) is
-        refused, and a file that is a symbolic link is saved through only to a file inside the
+        refused, so is a state larger than a preset file may be (it would not load again), and
+        a file that is a symbolic link is saved through only to a file inside the
         preset folder or to a preset (see AtomicFileWriter). An empty juce::File() opens the save
         dialog instead (and gives ok); that save happens later and its result goes to
         onDialogSaveFinished. */

@@ -50,23 +50,4 @@ std::optional<double> read (const juce::var& value)
 
     return number;
 }
-
-void removeUnreadable (juce::ValueTree& state)
-{
-    static const juce::Identifier valueKey ("value");
-
-    for (int i = state.getNumProperties(); --i >= 0;)
-    {
-        const auto key = state.getPropertyName (i);
-
-        if (! read (state.getProperty (key)))
-            state.removeProperty (key, nullptr);
-    }
-
-    // The framework takes a parameter's value from any child that names it, whatever the
-    // child's type.
-    for (auto child : state)
-        if (child.hasProperty (valueKey) && ! read (child.getProperty (valueKey)))
-            child.removeProperty (valueKey, nullptr);
-}
 }

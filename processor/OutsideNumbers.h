@@ -27,9 +27,4 @@ namespace OutsideNumbers
     /** The number that juce::var gives for the value, when reading it is safe and the number is
         finite; nothing otherwise. */
     std::optional<double> read (const juce::var& value);
-
-    /** Removes every entry of a state tree that holds an unreadable number: the "value" of each
-        child of the root (the parameters), and the properties of the root (the editor's
-        entries). */
-    void removeUnreadable (juce::ValueTree& state);
 }

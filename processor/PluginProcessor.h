@@ -149,6 +149,9 @@ private:
     static BusesProperties makeBusesProperties();
     void configureParameters();
 
+    /** What the plug-in keeps of a state from outside: the entries it knows (see KnownState). */
+    juce::ValueTree knownStateOf (const juce::ValueTree& state) const;
+
     /** The second step of a preset load: replaces the state with the loaded one (when the bytes
         gave one), keeping the window scale, the help-text switch and the oversampling setting. */
     void putPresetInPlace (const juce::ValueTree& loaded);

@@ -1,7 +1,7 @@
 // Saved state: the host chunk / preset blob, the preset-load callback and the stored default
 // state kept in the settings file.
 #include "PluginProcessor.h"
-#include "OutsideNumbers.h"
+#include "KnownState.h"
 #include "StateLimits.h"
 #include "XmlPreflight.h"
 
@@ -11,15 +11,18 @@ namespace
 {
 const juce::Identifier scaleKey ("scale_fac_id");
 const juce::Identifier panelKey ("adv_panel");
-
-/** The tree of accepted state XML, without the entries whose numbers cannot be used: those count
-    as missing, and the rest of the state loads. */
-juce::ValueTree readableTree (const juce::XmlElement& xml)
-{
-    auto tree = juce::ValueTree::fromXml (xml);
-    OutsideNumbers::removeUnreadable (tree);
-    return tree;
+const juce::Identifier parameterType ("PARAM");
+const juce::Identifier parameterIdKey ("id");
 }
+
+juce::ValueTree TemplateEffectAudioProcessor::knownStateOf (const juce::ValueTree& state) const
+{
+    juce::StringArray parameterIDs;
+
+    for (const auto& entry : parameterManager.params)
+        parameterIDs.add (entry.first);
+
+    return KnownState::of (state, parameterIDs);
 }
 
 std::unique_ptr<juce::XmlElement> TemplateEffectAudioProcessor::parseStateBlob (const void* data, int sizeInBytes)
@@ -83,8 +86,9 @@ void TemplateEffectAudioProcessor::setStateInformation (const void* data, int si
 {
     if (auto xml = parseStateBlob (data, sizeInBytes))
     {
+        const auto loaded = knownStateOf (juce::ValueTree::fromXml (*xml));
         const StateLock::ScopedLockType locked (stateLock);
-        parameterManager.apvts->replaceState (readableTree (*xml));
+        parameterManager.apvts->replaceState (loaded);
     }
 }
 
@@ -103,7 +107,7 @@ std::function<void()> TemplateEffectAudioProcessor::preparePresetLoad (const voi
     if (xml == nullptr)
         return {};
 
-    return [this, loaded = readableTree (*xml)] { putPresetInPlace (loaded); };
+    return [this, loaded = knownStateOf (juce::ValueTree::fromXml (*xml))] { putPresetInPlace (loaded); };
 }
 
 void TemplateEffectAudioProcessor::putPresetInPlace (const juce::ValueTree& loaded)
@@ -173,13 +177,18 @@ juce::ValueTree TemplateEffectAudioProcessor::findStoredDefaultState()
 
 void TemplateEffectAudioProcessor::loadFromDefault()
 {
-    auto stored = findStoredDefaultState().createCopy();
+    // The settings file is as much outside our control as a host chunk.
+    auto stored = knownStateOf (findStoredDefaultState());
 
     if (! stored.isValid())
         return;
 
-    // The settings file is as much outside our control as a host chunk.
-    OutsideNumbers::removeUnreadable (stored);
+    // A parameter that the stored default leaves out takes its default, as in a restored chunk,
+    // and has its entry in the state like every other (without one, its value would be missing
+    // from every state written afterwards).
+    for (const auto& [id, record] : parameterManager.params)
+        if (! stored.getChildWithProperty (parameterIdKey, id).isValid())
+            stored.appendChild (juce::ValueTree (parameterType).setProperty (parameterIdKey, id, nullptr), nullptr);
 
     const StateLock::ScopedLockType locked (stateLock);
     auto state = parameterManager.apvts->state;
@@ -197,6 +206,11 @@ juce::Result TemplateEffectAudioProcessor::saveAsDefault()
         copy = parameterManager.apvts->copyState();
     }
 
+    // Stored as the state type itself, which a new instance looks for, also when the state took
+    // the letter case of a loaded one.
+    juce::ValueTree stored (stateType);
+    stored.copyPropertiesAndChildrenFrom (copy, nullptr);
+
     // One change and one write: the settings file never goes without a stored default.
-    return preferences.storeChild (copy);
+    return preferences.storeChild (stored);
 }

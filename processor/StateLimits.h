@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,7 +15,9 @@
 
     What the plug-in writes is far below every bound: a root with its three editor entries,
     one "PARAM" child with two entries for each of the 17 parameters and one "Curr_Preset"
-    child with a path and a category; about 20 elements and 40 attributes in 1 KB.
+    child with a path and a category; about 20 elements and 40 attributes in 1 KB. It keeps
+    nothing else of a state that it reads (see KnownState), so that whatever it accepted, what
+    it writes again stays in this shape, and reads back.
 */
 namespace StateLimits
 {
@@ -46,4 +49,26 @@ namespace StateLimits
         ("&quot;"), that start tag holds about 4,400 references in 26 KB: a cost of 1.2e8. This
         bound leaves eight times that. */
     constexpr uint64_t maxReferenceCopyCost = uint64_t (1) << 30;
+
+    /** The longest path, in bytes of UTF-8, of a preset that the plug-in can record as current:
+        one the system can open (PATH_MAX counts the terminating zero). JUCE reads a name that
+        is not UTF-8 into characters that take no more bytes than the name did. */
+   #ifdef PATH_MAX
+    constexpr size_t maxRecordedPathBytes = PATH_MAX - 1;
+   #else
+    constexpr size_t maxRecordedPathBytes = 4095;
+   #endif
+
+    /** The longest category, in bytes of UTF-8, that the plug-in can record: the name of a
+        folder. */
+   #ifdef NAME_MAX
+    constexpr size_t maxRecordedCategoryBytes = NAME_MAX;
+   #else
+    constexpr size_t maxRecordedCategoryBytes = 255;
+   #endif
+
+    /** The longest text of a number (a parameter's value, the window scale) that is kept as it
+        stands; JUCE writes at most about 25 characters for one. A longer one is kept as the
+        number it reads as. */
+    constexpr size_t maxNumberTextBytes = 64;
 }

@@ -339,6 +339,38 @@ TEST_F (HostCommandLineTest, AFailedPresetSaveSaysWhyAndKeepsThePreset)
     }
 }
 
+// Whatever the stored default held that the plug-in accepted, a preset saved from the command line
+// loads again: a settings file whose stored default holds 2 MiB of text, or 300,000 characters
+// that JUCE's writer spells eight bytes long each.
+TEST_F (HostCommandLineTest, ASavedPresetLoadsAgainWhateverTheStoredDefaultHeld)
+{
+    for (const auto& junk : { juce::String::repeatedString ("a", 2 * 1024 * 1024),
+                              juce::String::repeatedString (juce::String::charToString (0x4e2d), 300000) })
+    {
+        SCOPED_TRACE (junk.getNumBytesAsUTF8());
+        TestSupport::clearDataFolder();
+
+        juce::ValueTree stored ("QUMA_2");
+        stored.setProperty ("junk", junk, nullptr);
+        juce::ValueTree settingsTree ("preferences");
+        settingsTree.appendChild (stored, nullptr);
+
+        const auto settings = dir.getChildFile ("ZUBO Audio/settings/QUMA-2/settings.pref");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        juce::MemoryOutputStream content;
+        settingsTree.writeToStream (content);
+        ASSERT_TRUE (settings.replaceWithData (content.getData(), content.getDataSize()));
+
+        auto r = runHost ({ "preset", "save", "User/Big", "--set", "attackId=44" });
+        ASSERT_EQ (r.exitCode, 0) << r.output;
+
+        const auto in = writeTestWav (dir.getChildFile ("in.wav"), 16, 2, 44100.0);
+        r = runHost ({ "render", "--in", in.getFullPathName(), "--out", dir.getChildFile ("out.wav").getFullPathName(),
+                       "--preset", dir.getChildFile ("ZUBO Audio/presets/QUMA-2/User/Big.zubo").getFullPathName() });
+        EXPECT_EQ (r.exitCode, 0) << r.output.substring (0, 400);
+    }
+}
+
 // A dot in a name is part of the name: the extension is added after it.
 TEST_F (HostCommandLineTest, DottedNamesStayTwoPresets)
 {

@@ -23,6 +23,15 @@ juce::File freshSettingsFile()
     return TestSupport::getDataFolder().getChildFile ("ZUBO Audio/settings/QUMA-2/settings.pref");
 }
 
+/** A fresh settings file (in a fresh data folder) that holds the bytes. */
+juce::File freshSettingsFileHolding (const juce::MemoryBlock& content)
+{
+    const auto file = freshSettingsFile();
+    EXPECT_TRUE (file.getParentDirectory().createDirectory());
+    EXPECT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+    return file;
+}
+
 juce::MemoryBlock bytesOf (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream out;
@@ -210,6 +219,18 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
     manyNodes.getChild (0).appendChild (juce::ValueTree ("n"), nullptr);
     manyProperties.setProperty ("p", 1, nullptr);
 
+    // Each item of an array counts as a property; the text of names and values together holds
+    // no more than a host's chunk does, beside the settings' own entries. An array of empty items
+    // takes a byte each, and took JUCE's reader sixteen bytes of memory for each.
+    juce::Array<juce::var> emptyItems;
+    emptyItems.resize (StateLimits::maxProperties);
+    const auto withValue = [] (const juce::var& value) { return juce::ValueTree ("preferences").setProperty ("p", value, nullptr); };
+
+    // A settings file larger than any the plug-in writes: a stored default within the bounds of a
+    // chunk, and the settings' own entries, take less than twice a chunk's text.
+    juce::Array<juce::var> fillingItems;
+    fillingItems.resize (2 * (int) StateLimits::maxTextBytes);
+
     const struct
     {
         const char* what;
@@ -230,14 +251,16 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
         { "properties on one node", bytesOf (withProperties (juce::ValueTree ("preferences"), 0, StateLimits::maxPropertiesOnANode + 1)) },
         { "nodes", bytesOf (manyNodes) },
         { "properties in all", bytesOf (manyProperties) },
+        { "items of an array", bytesOf (withValue (emptyItems)) },
+        { "text", bytesOf (withValue (juce::String::repeatedString ("x", (int) StateLimits::maxTextBytes + 128 * 1024))) },
+        { "a binary value", bytesOf (withValue (juce::MemoryBlock (StateLimits::maxTextBytes + 128 * 1024, true))) },
+        { "one array of empty items filling more than a settings file holds", bytesOf (withValue (fillingItems)) },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto file = freshSettingsFile();
-        ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithData (c.content.getData(), c.content.getSize()));
+        const auto file = freshSettingsFileHolding (c.content);
 
         Preferences preferences (file);
 
@@ -248,6 +271,41 @@ TEST (Preferences, IgnoresUnusableFileContentUntilTheFirstChangeReplacesIt)
 
         preferences.tree.appendChild (storedState (0.9f), nullptr);
         EXPECT_EQ (contentOf (file), bytesOf (preferences.tree));
+    }
+}
+
+// Names and text that are not UTF-8 (a damaged file, or one that another program wrote) are read
+// as the characters that JUCE decodes of them, so that what the plug-in writes of them reads back
+// as the same tree.
+TEST (Preferences, TextThatIsNotUtf8IsWrittenSoThatItReadsBackTheSame)
+{
+    juce::MemoryBlock found;
+    ASSERT_TRUE (juce::File (QUMA_FUZZ_SEEDS).getChildFile ("fuzz_preferences/damaged-name-written-back-otherwise.pref").loadFileAsData (found));
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock content;
+    } cases[] = {
+        { "a name with a broken sequence", text ("preferences") + bytes ({ 1, 1 }) + text ("p\xc0q") + bytes ({ 0, 0 }) },
+        { "a type with a broken sequence", text ("preferences") + bytes ({ 0, 1, 1 }) + text ("QUMA\xe0_2") + bytes ({ 0, 0 }) },
+        { "a value with a lone continuation byte", text ("preferences") + bytes ({ 1, 1 }) + text ("p") + bytes ({ 1, 5, 5 }) + text ("a\x80z") + bytes ({ 0 }) },
+        { "found by fuzzing", found },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = freshSettingsFileHolding (c.content);
+
+        {
+            Preferences preferences (file);
+            ASSERT_EQ (preferences.tree.getNumProperties() + preferences.tree.getNumChildren(), 1);
+            preferences.tree.setProperty ("written", true, nullptr);
+        }
+
+        Preferences again (file);
+        EXPECT_EQ (bytesOf (again.tree), contentOf (file));
     }
 }
 

@@ -191,6 +191,35 @@ TEST (PresetSaving, AFailedSaveKeepsTheOldPresetAndSaysWhy)
     }
 }
 
+// A state larger than a preset file may be would not load again (a load refuses it unread): it is
+// not saved, the preset keeps its old bytes, the current preset stays what it was and the result
+// says why.
+TEST (PresetSaving, AStateThatWouldNotLoadAgainIsNotSaved)
+{
+    const auto folder = freshPresetFolder();
+    Rig rig (folder);
+    auto& manager = *rig.manager;
+
+    const auto start = folder.getChildFile ("User/Start.zubo");
+    const auto target = writePreset (folder, "User/Target.zubo", 0.125f);
+    ASSERT_TRUE (manager.savePreset (start).wasOk());
+
+    juce::MemoryBlock before;
+    ASSERT_TRUE (target.loadFileAsData (before));
+
+    rig.processor.apvts.state.setProperty ("padding", juce::String::repeatedString ("x", (int) PresetManager::maxPresetFileSize), nullptr);
+    const auto result = manager.savePreset (target);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (result.getErrorMessage(), "too large for a preset");
+
+    juce::MemoryBlock after;
+    target.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (describe (manager.getCurrentPreset()), "User/Start");
+    EXPECT_EQ (rig.currentPresetRecord()[PresetManager::CurrPresetFileId].toString(), start.getFullPathName());
+}
+
 // A save that fails puts back the preset that was current before it, unless a host restored a
 // project in the meantime: then the project's preset stays.
 TEST (PresetSaving, AFailedSaveLeavesAProjectRestoredMeanwhileAlone)

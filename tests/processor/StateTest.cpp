@@ -530,3 +530,210 @@ TEST_F (StateTest, APresetLoadedByAnyPathRestoresInAnotherInstance)
         ::rmdir (folder.c_str());
     }
 }
+
+// An input that the plug-in accepts, inside every bound, may hold what JUCE's writer spells
+// several times longer (a character beyond ASCII becomes a reference of up to 8 bytes), or lack
+// what the plug-in adds to a state (its parameters, its help switch), so that written again it
+// would lie beyond a bound. Whatever the plug-in accepted (from a preset, a host's chunk, the
+// settings file), what it writes afterwards (a host's chunk, a preset, the stored default) reads
+// back in a new instance with the same settings.
+TEST_F (StateTest, WhatThePluginWritesAfterAnyAcceptedInputReadsBack)
+{
+    const auto own = blobText (host->getState());
+    const auto onRoot = [&own] (const juce::String& attributes)
+    {
+        const auto at = own.indexOf ("<QUMA_2") + 7;
+        return makeBlob (own.substring (0, at) + attributes + own.substring (at));
+    };
+
+    ASSERT_EQ (processor().parameterManager.apvts->state.getNumProperties(), 0);
+    juce::String attributes;
+
+    for (int i = 0; i < StateLimits::maxPropertiesOnANode; ++i)
+        attributes << " a" << i << "=\"1\"";
+
+    const auto han = [] (int count) { return juce::String::repeatedString (juce::String::charToString (0x4e2d), count); };
+
+    const auto settingsWithADefaultHolding = [fresh = processor().parameterManager.apvts->copyState()] (const juce::String& junk)
+    {
+        juce::ValueTree settings ("preferences");
+        settings.appendChild (fresh.createCopy().setProperty ("junk", junk, nullptr), nullptr);
+        juce::MemoryOutputStream out;
+        settings.writeToStream (out);
+        return out.getMemoryBlock();
+    };
+
+    enum class Way
+    {
+        preset,
+        chunk,
+        settingsFile
+    };
+
+    const struct
+    {
+        const char* what;
+        Way way;
+        juce::MemoryBlock input;
+    } cases[] = {
+        { "a preset whose root has an unknown attribute of 12,000 x U+4E2D", Way::preset, onRoot (" junk=\"" + han (12000) + "\"") },
+        { "a preset with as many attributes on its root as a state may hold", Way::preset, onRoot (attributes) },
+        { "a chunk of as many elements as a state may hold, without parameters", Way::chunk,
+          makeBlob ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <QUMA_2>"
+                    + juce::String::repeatedString ("<e/>", StateLimits::maxNodes - 1) + "</QUMA_2>") },
+        { "a settings file whose stored default holds 2 MiB", Way::settingsFile,
+          settingsWithADefaultHolding (juce::String::repeatedString ("a", 2 * 1024 * 1024)) },
+        { "a settings file whose stored default holds 300,000 x U+4E2D", Way::settingsFile, settingsWithADefaultHolding (han (300000)) },
+    };
+
+    /** Restores what the instance writes as a host's chunk in a new instance, which must then
+        have every parameter of the first. */
+    const auto expectChunkReadsBack = [] (HostStandIn& from)
+    {
+        HostStandIn other;
+        other.setParameter ("attackId", 10.0f);
+        other.setState (from.getState());
+
+        for (const auto& [id, record] : dynamic_cast<TemplateEffectAudioProcessor&> (from.getProcessor()).parameterManager.params)
+            EXPECT_EQ (other.getParameter (id), from.getParameter (id)) << id;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        host.reset();
+        TestSupport::clearDataFolder();
+
+        if (c.way == Way::settingsFile)
+        {
+            const auto settings = PlatformPaths::getSettingsFile();
+            ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+            ASSERT_TRUE (settings.replaceWithData (c.input.getData(), c.input.getSize()));
+        }
+
+        host = std::make_unique<HostStandIn>();
+        auto& manager = *processor().presetManager;
+        const auto pack = PlatformPaths::getPresetFolder().getChildFile ("Pack/Loaded.zubo");
+
+        if (c.way == Way::preset)
+        {
+            ASSERT_TRUE (pack.getParentDirectory().createDirectory());
+            ASSERT_TRUE (pack.replaceWithData (c.input.getData(), c.input.getSize()));
+            ASSERT_TRUE (manager.loadPreset ({ pack, "Pack" }).wasOk());
+        }
+        else if (c.way == Way::chunk)
+        {
+            ASSERT_NE (TemplateEffectAudioProcessor::parseStateBlob (c.input.getData(), (int) c.input.getSize()), nullptr);
+            host->setState (c.input);
+        }
+
+        host->setParameter ("attackId", 44.0f);
+
+        // A host's chunk.
+        expectChunkReadsBack (*host);
+
+        // A preset.
+        const auto saved = PlatformPaths::getPresetFolder().getChildFile ("User/Saved.zubo");
+        ASSERT_TRUE (manager.savePreset (saved).wasOk());
+
+        {
+            HostStandIn other;
+            other.setParameter ("attackId", 10.0f);
+            const auto loaded = dynamic_cast<TemplateEffectAudioProcessor&> (other.getProcessor()).presetManager->loadFromFile ({ saved, PresetManager::UserCat });
+            EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+            EXPECT_EQ (other.getParameter ("attackId"), 44.0f);
+        }
+
+        // The stored default, which a new instance starts from and writes again.
+        ASSERT_TRUE (processor().saveAsDefault().wasOk());
+        HostStandIn next;
+        EXPECT_EQ (next.getParameter ("attackId"), 44.0f);
+        expectChunkReadsBack (next);
+    }
+}
+
+// A current preset recorded by a path longer than the system takes, or in a category longer than
+// a folder's name, is none that the plug-in recorded: it counts as no record, whether it comes in
+// a host's chunk or is put into the state, and never becomes a file (JUCE's clean-up of a path
+// takes time growing with the square of its length: minutes for 1 MiB, with the state held).
+TEST_F (StateTest, ARecordLongerThanThePluginWritesCountsAsNone)
+{
+    auto& p = processor();
+    auto& manager = *p.presetManager;
+    const auto named = PlatformPaths::getPresetFolder().getChildFile ("User/Named.zubo");
+    const auto current = PlatformPaths::getPresetFolder().getChildFile ("User/Current.zubo");
+    ASSERT_TRUE (manager.savePreset (named).wasOk());
+    ASSERT_TRUE (manager.savePreset (current).wasOk());
+
+    // Each names the preset "Named" once JUCE has cleaned the path up.
+    const auto path = named.getFullPathName().substring (1);
+    const auto beyond = (int) StateLimits::maxRecordedPathBytes;
+    const std::pair<juce::String, juce::String> records[] = {
+        { "/" + juce::String::repeatedString ("./", beyond / 2) + path, "User" },
+        { juce::String::repeatedString ("/", beyond) + path, "User" },
+        { "/" + path, juce::String::repeatedString ("U", (int) StateLimits::maxRecordedCategoryBytes + 1) },
+    };
+
+    const auto chunkRecording = [&p] (const juce::String& file, const juce::String& category)
+    {
+        auto state = p.parameterManager.apvts->copyState();
+        state.getOrCreateChildWithName (PresetManager::CurrPresetTreeId, nullptr)
+            .setProperty (PresetManager::CurrPresetFileId, file, nullptr)
+            .setProperty (PresetManager::CurrPresetCatId, category, nullptr);
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
+        return blob;
+    };
+
+    for (const auto& [file, category] : records)
+    {
+        SCOPED_TRACE (juce::String (file.getNumBytesAsUTF8()) + " bytes in category " + category.substring (0, 8));
+
+        ASSERT_TRUE (manager.loadPreset ({ current, PresetManager::UserCat }).wasOk());
+        host->setState (chunkRecording (file, category));
+        EXPECT_EQ (manager.getCurrentPreset().file, current);
+        EXPECT_FALSE (p.parameterManager.apvts->state.getChildWithName (PresetManager::CurrPresetTreeId).isValid());
+
+        ASSERT_TRUE (manager.loadPreset ({ current, PresetManager::UserCat }).wasOk());
+        {
+            TemplateEffectAudioProcessor::ScopedStateAccess access (p);
+            access.tree().getChildWithName (PresetManager::CurrPresetTreeId)
+                .setProperty (PresetManager::CurrPresetCatId, category, nullptr)
+                .setProperty (PresetManager::CurrPresetFileId, file, nullptr);
+        }
+        EXPECT_EQ (manager.getCurrentPreset().file, current);
+    }
+}
+
+// A stored default that leaves parameters out (kept by hand, or by another program) resets them
+// to their defaults, as a restored chunk does: a state written after a reset then holds every
+// parameter and reads back with the same settings.
+TEST_F (StateTest, AResetToAStoredDefaultWithoutSomeParametersReadsBack)
+{
+    juce::ValueTree stored ("QUMA_2");
+    stored.appendChild (juce::ValueTree ("PARAM").setProperty ("id", "attackId", nullptr).setProperty ("value", 44.0, nullptr), nullptr);
+    juce::ValueTree settings ("preferences");
+    settings.appendChild (stored, nullptr);
+
+    host.reset();
+    TestSupport::clearDataFolder();
+    const auto file = PlatformPaths::getSettingsFile();
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    {
+        juce::FileOutputStream out (file);
+        settings.writeToStream (out);
+    }
+
+    host = std::make_unique<HostStandIn>();
+    host->setParameter ("ratioId", 3.0f);
+    processor().loadFromDefault();
+
+    EXPECT_EQ (host->getParameter ("ratioId"), 12.0f);
+
+    HostStandIn other;
+    other.setParameter ("ratioId", 5.0f);
+    other.setState (host->getState());
+
+    for (const auto& [id, record] : processor().parameterManager.params)
+        EXPECT_EQ (other.getParameter (id), host->getParameter (id)) << id;
+}
