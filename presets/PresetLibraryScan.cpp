@@ -63,6 +63,7 @@ PresetLibraryScan::PresetLibraryScan (const juce::File& libraryFolder, const juc
 PresetLibraryScan::~PresetLibraryScan() = default;
 
 void PresetLibraryScan::reaching (const std::string&) {}
+void PresetLibraryScan::aboutToList (const std::string&) {}
 
 #if JUCE_WINDOWS
 // No links or inodes to mind here: JUCE's walk, with no cache.
@@ -83,35 +84,21 @@ bool PresetLibraryScan::rescan()
 }
 
 #else
-PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Listing& listing)
+PresetLibraryScan::Listing* PresetLibraryScan::list (int descriptor, const struct stat& info, Listing& listing)
 {
-    const auto unreadable = [&listing]() -> Listing*
-    {
-        listing.version = 0;
-        listing.items.clear();
-        return nullptr;
-    };
-
     std::vector<Item> items;
 
     struct timespec now {};
     ::clock_gettime (CLOCK_REALTIME, &now);
 
-    ++calls.listings;
-    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-
-    if (descriptor < 0)
-        return unreadable();
-
-    struct stat info;
-    ++calls.stats;
-
-    auto* folder = ::fstat (descriptor, &info) == 0 ? ::fdopendir (descriptor) : nullptr;
+    auto* folder = ::fdopendir (descriptor);
 
     if (folder == nullptr)
     {
         ::close (descriptor);
-        return unreadable();
+        listing.version = 0;
+        listing.items.clear();
+        return nullptr;
     }
 
     while (const auto* entry = ::readdir (folder))
@@ -170,15 +157,45 @@ PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Li
     return &listing;
 }
 
-PresetLibraryScan::Listing* PresetLibraryScan::listingOf (const std::string& path, FolderId id, std::int64_t modified)
+PresetLibraryScan::Listing* PresetLibraryScan::listingOf (const std::string& path, FolderId& id, std::int64_t modified,
+                                                          const std::set<FolderId>& entered)
 {
+    // A listing taken of this folder long enough after its last change holds while its time stays.
+    if (const auto known = listings.find (id);
+        known != listings.end() && known->second.version != 0 && known->second.settled && known->second.modified == modified)
+    {
+        known->second.usedInPass = pass;
+        return &known->second;
+    }
+
+    aboutToList (path);
+
+    // The folder, its time and its entries all come from one descriptor: the path may lead to
+    // another folder by now (two folders exchanged), and that folder's listing is then what it
+    // holds, kept under its own identity.
+    ++calls.listings;
+    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return nullptr;
+
+    struct stat info;
+    ++calls.stats;
+
+    if (::fstat (descriptor, &info) == 0 && S_ISDIR (info.st_mode))
+        id = { (std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino };
+    else
+        info.st_mode = 0;
+
+    if (! S_ISDIR (info.st_mode) || entered.count (id) != 0)
+    {
+        ::close (descriptor);
+        return nullptr;
+    }
+
     auto& listing = listings[id];
     listing.usedInPass = pass;
-
-    if (listing.version != 0 && listing.settled && listing.modified == modified)
-        return &listing;
-
-    return list (path, listing);
+    return list (descriptor, info, listing);
 }
 
 bool PresetLibraryScan::rescan()
@@ -224,12 +241,15 @@ bool PresetLibraryScan::rescan()
 
         // A folder reached again in this rescan is not listed again: a new listing would take the
         // place of the items walked at the first reach.
-        const FolderId id { (std::uint64_t) folderInfo.st_dev, (std::uint64_t) folderInfo.st_ino };
+        FolderId id { (std::uint64_t) folderInfo.st_dev, (std::uint64_t) folderInfo.st_ino };
 
-        if (! entered.insert (id).second)
+        if (entered.count (id) != 0)
             continue;
 
-        auto* listing = listingOf (next.path, id, modificationTime (folderInfo));
+        // The folder listed, or that could not be, is entered: the one that the path leads to
+        // when it is listed, if another by then.
+        auto* listing = listingOf (next.path, id, modificationTime (folderInfo), entered);
+        entered.insert (id);
 
         if (listing == nullptr)
             continue;

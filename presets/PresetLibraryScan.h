@@ -2,8 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,9 @@
 
     Folders: each real folder is entered once, by device and inode, whatever links lead to it,
     and listed at most once a rescan, when it is entered: its presets are those of the listing
-    walked, whatever changes in it before another link leads there again. The walk goes breadth
+    walked, whatever changes in it before another link leads there again. A folder's identity,
+    time and entries come from one open descriptor: a folder exchanged for another between the
+    walk's look at its path and its listing is listed as the folder it is. The walk goes breadth
     first through the real folders below the library, then through the folders that links lead
     to (top-level links first), so that a preset is listed under the category folder that really
     holds it and folders that link to each other end the walk.
@@ -76,6 +81,10 @@ protected:
         way through a rescan. */
     virtual void reaching (const std::string& folderPath);
 
+    /** Called when the walk has looked at a folder and is about to list it, before it opens it.
+        Does nothing here: tests change the library between the two. */
+    virtual void aboutToList (const std::string& folderPath);
+
 private:
     enum class Kind : std::uint8_t { preset, folder, link, temporary };
 
@@ -101,10 +110,15 @@ private:
 
     using FolderId = std::pair<std::uint64_t, std::uint64_t>; // device, inode
 
-    /** The folder's listing, taken again when the folder changed since; nullptr when it cannot
-        be read. */
-    Listing* listingOf (const std::string& path, FolderId id, std::int64_t modified);
-    Listing* list (const std::string& path, Listing& listing);
+    /** The listing of the folder that the path leads to, looked at with the identity and time
+        given; taken again when the folder changed since. A new listing is taken of the folder
+        that the path leads to when it is opened, whose identity is put into `id` (another one
+        when the path led to another folder by then). nullptr when it cannot be read, or the path
+        led to a folder already entered. */
+    Listing* listingOf (const std::string& path, FolderId& id, std::int64_t modified, const std::set<FolderId>& entered);
+
+    /** Lists the folder open on the descriptor (which it closes) into the listing. */
+    Listing* list (int descriptor, const struct stat& info, Listing& listing);
 
     const std::string rootPath;
     const std::string extension;

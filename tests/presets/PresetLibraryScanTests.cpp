@@ -3,6 +3,7 @@
 #include "PresetLibraryScan.h"
 #include "PresetTestHelpers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,12 +145,25 @@ bool finishesInTime (std::function<void()> function)
     return done.wait_for (std::chrono::minutes (1)) == std::future_status::ready;
 }
 
-/** The walk, with the library changed once as it comes to the folder path `at`. */
+/** The walk, with the library changed once on its way: as it comes to the folder path `at`, or
+    (beforeListing) as it is about to list that folder, after it looked at it. */
 struct ScanChangedOnTheWay : PresetLibraryScan
 {
     using PresetLibraryScan::PresetLibraryScan;
 
     void reaching (const std::string& folderPath) override
+    {
+        if (! beforeListing)
+            changeAt (folderPath);
+    }
+
+    void aboutToList (const std::string& folderPath) override
+    {
+        if (beforeListing)
+            changeAt (folderPath);
+    }
+
+    void changeAt (const std::string& folderPath)
     {
         if (change && folderPath == at)
             std::exchange (change, nullptr)();
@@ -156,7 +171,20 @@ struct ScanChangedOnTheWay : PresetLibraryScan
 
     std::string at;
     std::function<void()> change;
+    bool beforeListing = false;
 };
+
+/** The path below the library of each preset of the last rescan, in byte order. */
+std::vector<std::string> filesOf (const PresetLibraryScan& scan, const juce::File& folder)
+{
+    std::vector<std::string> paths;
+
+    for (const auto& entry : scan.getPresets())
+        paths.push_back (entry.file.getRelativePathFrom (folder).toStdString());
+
+    std::sort (paths.begin(), paths.end());
+    return paths;
+}
 
 /** "Category/Name" of each preset of the last rescan. */
 juce::StringArray presetsOf (const PresetLibraryScan& scan)
@@ -433,4 +461,61 @@ TEST (PresetLibraryScan, ARecentlyChangedFolderListedAgainWithTheSameEntriesIsNo
 
     for (int rescan = 0; rescan < 3; ++rescan)
         EXPECT_FALSE (scan.rescan()) << "rescan " << rescan;
+}
+
+// Two folders with the same modification time (as an archive unpacks them) exchanged after the
+// walk looked at one of them and before it lists it, then put back: each rescan lists what was
+// on disk when it listed it, and once they are back, what is there now.
+TEST (PresetLibraryScan, FoldersExchangedAsTheWalkListsThemAreListedAsTheyAreOnDisk)
+{
+    struct Case
+    {
+        const char* what;
+        const char* first;
+        const char* second;
+    };
+
+    const Case cases[] = {
+        { "two sub-folders of one category", "Cat1/A", "Cat1/B" },
+        { "two categories", "Cat1", "Cat2" },
+    };
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.what);
+        const auto folder = freshPresetFolder();
+        const juce::String first (test.first), second (test.second);
+        writePreset (folder, first + "/x.zubo");
+        writePreset (folder, second + "/y.zubo");
+
+        const auto firstPath = rawPath (folder, test.first), secondPath = rawPath (folder, test.second);
+        const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+        const auto exchange = [&]
+        {
+            EXPECT_EQ (::renameat2 (AT_FDCWD, firstPath.c_str(), AT_FDCWD, secondPath.c_str(), RENAME_EXCHANGE), 0);
+            setModified (firstPath, longAgo);
+            setModified (secondPath, longAgo);
+        };
+
+        setModified (firstPath, longAgo);
+        setModified (secondPath, longAgo);
+
+        ScanChangedOnTheWay scan (folder, extension, PresetManager::UserCat);
+        scan.beforeListing = true;
+        scan.at = firstPath;
+        scan.change = exchange;
+        scan.rescan();
+
+        const auto exchanged = std::vector<std::string> { (first + "/y.zubo").toStdString(), (second + "/x.zubo").toStdString() };
+        EXPECT_EQ (filesOf (scan, folder), exchanged);
+
+        exchange();
+        const auto back = std::vector<std::string> { (first + "/x.zubo").toStdString(), (second + "/y.zubo").toStdString() };
+
+        for (int rescan = 0; rescan < 2; ++rescan)
+        {
+            scan.rescan();
+            EXPECT_EQ (filesOf (scan, folder), back) << "rescan " << rescan;
+        }
+    }
 }
