@@ -321,7 +321,7 @@ private:
         finds; both used under scanLock only. */
     std::unique_ptr<PresetLibraryScan> libraryScan;
     bool indexBehindScan = false;
-    std::atomic<bool> libraryCutShort { false };
+    std::atomic<bool> libraryCutShort { false }; // set under scanLock, read anywhere
 
     /** Adds what the last walk found and the index lacks; true when a category or a preset was
         added (under scanLock). */
