@@ -2,6 +2,7 @@
 #include "HostStandIn.h"
 #include "PlatformPaths.h"
 #include "PluginProcessor.h"
+#include "PresetLibraryScan.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -278,6 +279,12 @@ int commandPreset (HostStandIn& host, juce::StringArray args)
         for (auto& preset : presets.getPresetsInCategory (PresetManager::AllCat))
             std::cout << preset.category.toString() << "\t" << preset.name.toString() << "\t"
                       << preset.file.getFullPathName() << "\n";
+
+        if (presets.isLibraryCutShort())
+            std::cout << "the library was cut short: the walk of the preset folder goes through at most "
+                      << PresetLibraryScan::maxFoldersAndLinks << " folders and links, reads at most "
+                      << PresetLibraryScan::maxEntries << " names and goes at most " << PresetLibraryScan::maxDepth
+                      << " folders deep; presets beyond are not listed\n";
 
         return 0;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <set>
 
 #if ! JUCE_WINDOWS
@@ -63,6 +64,7 @@ PresetLibraryScan::PresetLibraryScan (const juce::File& libraryFolder, const juc
 PresetLibraryScan::~PresetLibraryScan() = default;
 
 void PresetLibraryScan::reaching (const std::string&) {}
+void PresetLibraryScan::aboutToList (const std::string&) {}
 
 #if JUCE_WINDOWS
 // No links or inodes to mind here: JUCE's walk, with no cache.
@@ -83,39 +85,36 @@ bool PresetLibraryScan::rescan()
 }
 
 #else
-PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Listing& listing)
+PresetLibraryScan::Listing* PresetLibraryScan::list (int descriptor, const struct stat& info, Listing& listing)
 {
-    const auto unreadable = [&listing]() -> Listing*
-    {
-        listing.version = 0;
-        listing.items.clear();
-        return nullptr;
-    };
-
     std::vector<Item> items;
 
     struct timespec now {};
     ::clock_gettime (CLOCK_REALTIME, &now);
 
-    ++calls.listings;
-    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-
-    if (descriptor < 0)
-        return unreadable();
-
-    struct stat info;
-    ++calls.stats;
-
-    auto* folder = ::fstat (descriptor, &info) == 0 ? ::fdopendir (descriptor) : nullptr;
+    auto* folder = ::fdopendir (descriptor);
 
     if (folder == nullptr)
     {
         ::close (descriptor);
-        return unreadable();
+        listing.version = 0;
+        listing.items.clear();
+        return nullptr;
     }
+
+    std::uint64_t names = 0;
+    bool cut = false;
 
     while (const auto* entry = ::readdir (folder))
     {
+        // A folder of more names than a whole walk may read is read as far as that.
+        if (names == maxEntries)
+        {
+            cut = true;
+            break;
+        }
+
+        ++names;
         ++calls.entries;
         const char* name = entry->d_name;
 
@@ -154,6 +153,8 @@ PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Li
 
     // A change made in the same timestamp tick as this listing leaves the time as it is: only a
     // listing taken well after the last change is trusted until the time moves.
+    listing.names = names;
+    listing.cut = cut;
     listing.modified = modificationTime (info);
     listing.settled = (std::int64_t) now.tv_sec * 1'000'000'000 + now.tv_nsec - listing.modified >= settleNanoseconds;
 
@@ -170,136 +171,268 @@ PresetLibraryScan::Listing* PresetLibraryScan::list (const std::string& path, Li
     return &listing;
 }
 
-PresetLibraryScan::Listing* PresetLibraryScan::listingOf (const std::string& path, FolderId id, std::int64_t modified)
+PresetLibraryScan::Listing* PresetLibraryScan::listingOf (const std::string& path, FolderId& id, std::int64_t modified,
+                                                          const std::set<FolderId>& entered)
 {
+    // A listing taken of this folder long enough after its last change holds while its time stays.
+    if (const auto known = listings.find (id);
+        known != listings.end() && known->second.version != 0 && known->second.settled && known->second.modified == modified)
+    {
+        known->second.usedInPass = pass;
+        return &known->second;
+    }
+
+    aboutToList (path);
+
+    // The folder, its time and its entries all come from one descriptor: the path may lead to
+    // another folder by now (two folders exchanged), and that folder's listing is then what it
+    // holds, kept under its own identity.
+    ++calls.listings;
+    const auto descriptor = ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return nullptr;
+
+    struct stat info;
+    ++calls.stats;
+
+    if (::fstat (descriptor, &info) == 0 && S_ISDIR (info.st_mode))
+        id = { (std::uint64_t) info.st_dev, (std::uint64_t) info.st_ino };
+    else
+        info.st_mode = 0;
+
+    if (! S_ISDIR (info.st_mode) || entered.count (id) != 0)
+    {
+        ::close (descriptor);
+        return nullptr;
+    }
+
     auto& listing = listings[id];
     listing.usedInPass = pass;
-
-    if (listing.version != 0 && listing.settled && listing.modified == modified)
-        return &listing;
-
-    return list (path, listing);
+    return list (descriptor, info, listing);
 }
 
 bool PresetLibraryScan::rescan()
 {
     ++pass;
 
-    struct Pending
+    // One step of the walk: a folder to enter, or a link to look at.
+    struct Step
     {
         std::string path;
-        int category; // index into categoryNames; -1 for the root category
-        bool throughLink;
+        bool throughLink; // the folder was reached through a link, or the link lies in such a one
+        int depth;        // of the folder, or of the folder that holds the link
+        Item* link;       // the link to look at; nullptr for a folder
+    };
+
+    // The steps left in one category (the top folder or link below the library), among the real
+    // folders and among those that links lead to, and the looks it took so far.
+    struct Category
+    {
+        std::string name;
+        std::deque<Step> real, linked;
+        std::uint64_t looks = 0;
+        bool waiting = false;
     };
 
     struct Visit
     {
         const Listing* listing;
         std::string path;
-        int category;
+        size_t category; // index into categories; 0 for the root category
     };
 
-    std::deque<Pending> real, linked;
+    std::deque<Category> categories (1); // stays where it is as categories are added
+    std::set<std::pair<std::uint64_t, size_t>> turns; // looks taken and index of each waiting category
     std::vector<Visit> visits;
-    std::vector<std::string> categoryNames;
     std::vector<std::uint64_t> signature;
     std::set<FolderId> entered;
+    std::uint64_t looks = 0, namesRead = 0;
+    bool throughLinks = false;
+    cutShort = false;
 
-    // Real folders first, breadth first, then the folders that links lead to, so that each
-    // folder is claimed by the category that really holds it.
-    real.push_back ({ rootPath, -1, false });
+    const auto stepsOf = [&] (Category& category) -> std::deque<Step>& { return throughLinks ? category.linked : category.real; };
 
-    while (! real.empty() || ! linked.empty())
+    const auto wait = [&] (size_t index)
     {
-        auto& queue = real.empty() ? linked : real;
-        const auto next = std::move (queue.front());
-        queue.pop_front();
-        reaching (next.path);
+        auto& category = categories[index];
+
+        if (! category.waiting && ! stepsOf (category).empty())
+        {
+            category.waiting = true;
+            turns.insert ({ category.looks, index });
+        }
+    };
+
+    // Beyond its bounds the walk stops: what it found so far is the result.
+    const auto mayLook = [&]
+    {
+        if (looks < maxFoldersAndLinks && namesRead < maxEntries)
+            return true;
+
+        cutShort = true;
+        return false;
+    };
+
+    // A folder deeper than the bound is not entered.
+    const auto mayEnter = [&] (int depth)
+    {
+        cutShort = cutShort || depth > maxDepth;
+        return depth <= maxDepth;
+    };
+
+    // Real folders first, then the folders that links lead to, so that each folder is claimed by
+    // the category that really holds it. Within each, the next step is taken in the category
+    // that took the fewest looks so far (breadth first within it): a category that leads far
+    // (a link to /) cannot use up the bounds before the others have had their share.
+    categories[0].real.push_back ({ rootPath, false, 0, nullptr });
+    wait (0);
+
+    for (;;)
+    {
+        if (turns.empty())
+        {
+            if (throughLinks)
+                break;
+
+            throughLinks = true;
+
+            for (size_t index = 0; index < categories.size(); ++index)
+            {
+                categories[index].looks = 0;
+                wait (index);
+            }
+
+            continue;
+        }
+
+        const auto index = turns.begin()->second;
+        turns.erase (turns.begin());
+        auto& category = categories[index];
+        category.waiting = false;
+        auto step = std::move (stepsOf (category).front());
+        stepsOf (category).pop_front();
+
+        if (step.link != nullptr)
+        {
+            // What a link leads to may change without its folder changing: looked at again in
+            // every rescan.
+            if (! mayLook())
+                break;
+
+            ++looks;
+            ++category.looks;
+            ++calls.stats;
+            struct stat info;
+
+            if (::stat (step.path.c_str(), &info) == 0)
+            {
+                if (S_ISDIR (info.st_mode))
+                {
+                    step.link->target = Target::folder;
+
+                    if (mayEnter (step.depth + 1))
+                        category.linked.push_back ({ step.path, true, step.depth + 1, nullptr });
+                }
+                else if (S_ISREG (info.st_mode) && hasExtension (step.link->name, extension))
+                {
+                    step.link->target = Target::preset;
+                }
+            }
+
+            signature.push_back ((std::uint64_t) step.link->target);
+            wait (index);
+            continue;
+        }
+
+        reaching (step.path);
 
         struct stat folderInfo;
         ++calls.stats;
 
-        if (::stat (next.path.c_str(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
-            continue;
-
         // A folder reached again in this rescan is not listed again: a new listing would take the
         // place of the items walked at the first reach.
-        const FolderId id { (std::uint64_t) folderInfo.st_dev, (std::uint64_t) folderInfo.st_ino };
-
-        if (! entered.insert (id).second)
+        if (::stat (step.path.c_str(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode)
+            || entered.count ({ (std::uint64_t) folderInfo.st_dev, (std::uint64_t) folderInfo.st_ino }) != 0)
+        {
+            wait (index);
             continue;
+        }
 
-        auto* listing = listingOf (next.path, id, modificationTime (folderInfo));
+        if (! mayLook())
+            break;
+
+        // The folder listed, or that could not be, is entered: the one that the path leads to
+        // when it is listed, if another by then.
+        FolderId id { (std::uint64_t) folderInfo.st_dev, (std::uint64_t) folderInfo.st_ino };
+        auto* listing = listingOf (step.path, id, modificationTime (folderInfo), entered);
+        entered.insert (id);
+        ++looks;
+        ++category.looks;
 
         if (listing == nullptr)
+        {
+            wait (index);
             continue;
+        }
+
+        namesRead += listing->names;
+        cutShort = cutShort || listing->cut;
 
         const bool isRoot = visits.empty();
-        visits.push_back ({ listing, next.path, next.category });
-        signature.insert (signature.end(), { id.first, id.second, listing->version, (std::uint64_t) (next.category + 1) });
+        visits.push_back ({ listing, step.path, index });
+        signature.insert (signature.end(), { id.first, id.second, listing->version, (std::uint64_t) index });
 
         for (auto& item : listing->items)
         {
-            const auto path = next.path + "/" + item.name;
-            const auto category = [&]
-            {
-                if (! isRoot)
-                    return next.category;
+            const auto path = step.path + "/" + item.name;
 
-                categoryNames.push_back (item.name);
-                return (int) categoryNames.size() - 1;
-            };
+            // Each folder and link at the top is a category of its own.
+            if (isRoot && (item.kind == Kind::folder || item.kind == Kind::link))
+                categories.push_back ({ item.name, {}, {}, 0, false });
+
+            auto& steps = isRoot ? categories.back() : category;
+            auto& queue = step.throughLink ? steps.linked : steps.real;
 
             if (item.kind == Kind::folder)
             {
-                (next.throughLink ? linked : real).push_back ({ path, category(), next.throughLink });
+                if (mayEnter (step.depth + 1))
+                    queue.push_back ({ path, step.throughLink, step.depth + 1, nullptr });
             }
             else if (item.kind == Kind::link)
             {
-                // What a link leads to may change without its folder changing: looked at again
-                // in every rescan.
-                struct stat info;
-                ++calls.stats;
-                item.target = Target::nothing;
-
-                if (::stat (path.c_str(), &info) == 0)
-                {
-                    if (S_ISDIR (info.st_mode))
-                    {
-                        item.target = Target::folder;
-                        linked.push_back ({ path, category(), true });
-                    }
-                    else if (S_ISREG (info.st_mode) && hasExtension (item.name, extension))
-                    {
-                        item.target = Target::preset;
-                    }
-                }
-
-                signature.push_back ((std::uint64_t) item.target);
+                item.target = Target::nothing; // until it is looked at in this rescan
+                queue.push_back ({ path, step.throughLink, step.depth, &item });
             }
-            else if (item.kind == Kind::temporary && ! next.throughLink)
+            else if (item.kind == Kind::temporary && ! step.throughLink)
             {
                 // Its lstat and stat; a removal changes the folder, which is then listed again.
                 calls.stats += 2;
                 AtomicFileWriter::removeIfStale (fileAt (path));
             }
         }
+
+        if (! isRoot)
+            wait (index);
+        else
+            for (size_t waiting = 0; waiting < categories.size(); ++waiting)
+                wait (waiting);
     }
 
     const bool changed = ! scannedOnce || signature != lastSignature;
 
     if (changed)
     {
-        std::vector<juce::Identifier> categories;
-
-        for (const auto& name : categoryNames)
-            categories.push_back (juce::String::fromUTF8 (name.c_str(), (int) name.size()));
-
+        std::vector<juce::Identifier> names (categories.size());
+        names[0] = rootCategory;
         presets.clear();
 
         for (const auto& visit : visits)
         {
-            const auto category = visit.category < 0 ? rootCategory : categories[(size_t) visit.category];
+            auto& category = names[visit.category];
+
+            if (category.isNull())
+                category = juce::String::fromUTF8 (categories[visit.category].name.c_str(), (int) categories[visit.category].name.size());
 
             for (const auto& item : visit.listing->items)
             {

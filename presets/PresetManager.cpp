@@ -322,8 +322,11 @@ bool PresetManager::search()
             categories.emplace (UserCat, Category { UserCat, {} });
     }
 
-    if (presetFolder != juce::File() && libraryScan->rescan())
-        indexBehindScan = true;
+    if (presetFolder != juce::File())
+    {
+        indexBehindScan = libraryScan->rescan() || indexBehindScan;
+        libraryCutShort = libraryScan->wasCutShort();
+    }
 
     return indexBehindScan && addScannedPresets();
 }

@@ -136,6 +136,10 @@ public:
         then posts the notifications to the message thread. */
     void rescanAndUpdate();
 
+    /** Whether the last walk of the folder stopped at its bounds (see PresetLibraryScan): the
+        presets beyond them are not in the index. */
+    bool isLibraryCutShort() const noexcept { return libraryCutShort; }
+
     /** The category of a file from its place below the preset folder. */
     juce::Identifier getCatFromLocation (const juce::File& file) const;
 
@@ -329,6 +333,7 @@ private:
         finds; both used under scanLock only. */
     std::unique_ptr<PresetLibraryScan> libraryScan;
     bool indexBehindScan = false;
+    std::atomic<bool> libraryCutShort { false }; // set under scanLock, read anywhere
 
     /** Adds what the last walk found and the index lacks; true when a category or a preset was
         added (under scanLock). */

@@ -389,6 +389,27 @@ TEST_F (HostCommandLineTest, DottedNamesStayTwoPresets)
     EXPECT_FALSE (user.getChildFile ("Vocals v1.zubo").exists());
 }
 
+// A category that links to a tree wider than a walk of the library goes, as a link to / leads to
+// the whole machine: the library's own presets are listed, and the listing says that it was cut
+// short.
+TEST_F (HostCommandLineTest, PresetListSaysWhenTheLibraryWasCutShort)
+{
+    auto r = runHost ({ "preset", "save", "Drums/Glue" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+
+    const auto wide = dir.getChildFile ("Wide");
+
+    for (int i = 0; i < 2'000; ++i)
+        ASSERT_TRUE (wide.getChildFile ("Folder " + juce::String (i)).createDirectory());
+
+    const auto link = dir.getChildFile ("ZUBO Audio/presets/QUMA-2/Everything");
+    ASSERT_EQ (::symlink (wide.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    r = runHost ({ "preset", "list" });
+    EXPECT_TRUE (r.exitCode == 0 && r.output.contains ("Drums\tGlue\t") && r.output.contains ("\nthe library was cut short: "))
+        << r.output;
+}
+
 // A name that names no preset (nothing, a folder, "." or "..", only the extension, only white
 // space) or leads out of the preset folder is refused with the reason, and nothing is written
 // anywhere.

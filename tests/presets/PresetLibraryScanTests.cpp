@@ -3,6 +3,7 @@
 #include "PresetLibraryScan.h"
 #include "PresetTestHelpers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,12 +145,25 @@ bool finishesInTime (std::function<void()> function)
     return done.wait_for (std::chrono::minutes (1)) == std::future_status::ready;
 }
 
-/** The walk, with the library changed once as it comes to the folder path `at`. */
+/** The walk, with the library changed once on its way: as it comes to the folder path `at`, or
+    (beforeListing) as it is about to list that folder, after it looked at it. */
 struct ScanChangedOnTheWay : PresetLibraryScan
 {
     using PresetLibraryScan::PresetLibraryScan;
 
     void reaching (const std::string& folderPath) override
+    {
+        if (! beforeListing)
+            changeAt (folderPath);
+    }
+
+    void aboutToList (const std::string& folderPath) override
+    {
+        if (beforeListing)
+            changeAt (folderPath);
+    }
+
+    void changeAt (const std::string& folderPath)
     {
         if (change && folderPath == at)
             std::exchange (change, nullptr)();
@@ -156,7 +171,24 @@ struct ScanChangedOnTheWay : PresetLibraryScan
 
     std::string at;
     std::function<void()> change;
+    bool beforeListing = false;
 };
+
+/** The path below the library of each preset of the last rescan, in byte order. */
+std::vector<std::string> filesOf (const PresetLibraryScan& scan, const juce::File& folder)
+{
+    std::vector<std::string> paths;
+    const auto prefix = folder.getFullPathName().toStdString() + "/";
+
+    for (const auto& entry : scan.getPresets())
+    {
+        const auto path = entry.file.getFullPathName().toStdString();
+        paths.push_back (path.rfind (prefix, 0) == 0 ? path.substr (prefix.size()) : path);
+    }
+
+    std::sort (paths.begin(), paths.end());
+    return paths;
+}
 
 /** "Category/Name" of each preset of the last rescan. */
 juce::StringArray presetsOf (const PresetLibraryScan& scan)
@@ -167,6 +199,111 @@ juce::StringArray presetsOf (const PresetLibraryScan& scan)
         names.add (entry.category.toString() + "/" + entry.file.getFileNameWithoutExtension());
 
     return sorted (names);
+}
+/** An empty file: a preset, as far as the walk goes. */
+void touch (const std::string& path)
+{
+    const auto descriptor = ::open (path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE (descriptor, 0) << path;
+    ::close (descriptor);
+}
+
+void makeFolder (const std::string& path)
+{
+    ASSERT_EQ (::mkdir (path.c_str(), 0755), 0) << path;
+}
+
+/** Names of the form prefix + number, as many as asked, in the order of their numbers. */
+std::string numbered (const char* prefix, size_t number)
+{
+    return prefix + std::to_string (1'000'000 + number).substr (1);
+}
+
+/** Empty preset files in a folder, removed again by name when the test ends: JUCE's clearing of
+    the data folder would make a File of each. Made and removed by names relative to the folder,
+    which is quicker by many. */
+struct ManyFiles
+{
+    ManyFiles (const std::string& folderPath, size_t count)
+        : folder (::open (folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), number (count)
+    {
+        EXPECT_GE (folder, 0) << folderPath;
+
+        for (size_t i = 0; i < number; ++i)
+        {
+            const auto descriptor = ::openat (folder, name (i).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+            EXPECT_GE (descriptor, 0) << folderPath << "/" << name (i);
+            ::close (descriptor);
+        }
+    }
+
+    ~ManyFiles()
+    {
+        for (size_t i = 0; i < number; ++i)
+            ::unlinkat (folder, name (i).c_str(), 0);
+
+        ::close (folder);
+    }
+
+    static std::string name (size_t i) { return numbered ("n", i) + ".zubo"; }
+
+    const int folder;
+    const size_t number;
+};
+
+/** The number of folders in a path below the library. */
+int depthOf (const std::string& relativePath)
+{
+    return (int) std::count (relativePath.begin(), relativePath.end(), '/');
+}
+
+/** A part of the library: the paths below it that begin so, and how many presets it holds. */
+struct Part
+{
+    std::string prefix;
+    size_t presets;
+};
+
+/** What the last rescan found, as a user would tell it: whether it was cut short, and for each
+    part whether all, some or none of its presets were listed, and how deep the deepest lies. */
+std::string found (const PresetLibraryScan& scan, const juce::File& folder, const std::vector<Part>& parts)
+{
+    const auto files = filesOf (scan, folder);
+    std::string text = scan.wasCutShort() ? "cut short" : "in full";
+
+    for (const auto& part : parts)
+    {
+        size_t listed = 0;
+        int deepest = 0;
+
+        for (const auto& path : files)
+        {
+            if (path.rfind (part.prefix, 0) == 0)
+            {
+                ++listed;
+                deepest = std::max (deepest, depthOf (path));
+            }
+        }
+
+        text += "; " + part.prefix + (listed == part.presets ? " all" : listed == 0 ? " none" : " some")
+              + " at depth " + std::to_string (deepest);
+    }
+
+    return text;
+}
+
+/** As many folders as the walk may enter and more, each holding a preset; gives their number. */
+size_t makeWideTree (const std::string& tree)
+{
+    const auto wide = PresetLibraryScan::maxFoldersAndLinks + 100;
+
+    for (size_t i = 0; i < wide; ++i)
+    {
+        makeFolder (tree + "/" + numbered ("w", i));
+        touch (tree + "/" + numbered ("w", i) + "/" + numbered ("p", i) + ".zubo");
+    }
+
+    return wide;
 }
 } // namespace
 
@@ -433,4 +570,192 @@ TEST (PresetLibraryScan, ARecentlyChangedFolderListedAgainWithTheSameEntriesIsNo
 
     for (int rescan = 0; rescan < 3; ++rescan)
         EXPECT_FALSE (scan.rescan()) << "rescan " << rescan;
+}
+
+// Two folders with the same modification time (as an archive unpacks them) exchanged after the
+// walk looked at one of them and before it lists it, then put back: each rescan lists what was
+// on disk when it listed it, and once they are back, what is there now.
+TEST (PresetLibraryScan, FoldersExchangedAsTheWalkListsThemAreListedAsTheyAreOnDisk)
+{
+    struct Case
+    {
+        const char* what;
+        const char* first;
+        const char* second;
+    };
+
+    const Case cases[] = {
+        { "two sub-folders of one category", "Cat1/A", "Cat1/B" },
+        { "two categories", "Cat1", "Cat2" },
+    };
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.what);
+        const auto folder = freshPresetFolder();
+        const juce::String first (test.first), second (test.second);
+        writePreset (folder, first + "/x.zubo");
+        writePreset (folder, second + "/y.zubo");
+
+        const auto firstPath = rawPath (folder, test.first), secondPath = rawPath (folder, test.second);
+        const auto longAgo = juce::Time::getCurrentTime() - juce::RelativeTime::hours (1);
+        const auto exchange = [&]
+        {
+            EXPECT_EQ (::renameat2 (AT_FDCWD, firstPath.c_str(), AT_FDCWD, secondPath.c_str(), RENAME_EXCHANGE), 0);
+            setModified (firstPath, longAgo);
+            setModified (secondPath, longAgo);
+        };
+
+        setModified (firstPath, longAgo);
+        setModified (secondPath, longAgo);
+
+        ScanChangedOnTheWay scan (folder, extension, PresetManager::UserCat);
+        scan.beforeListing = true;
+        scan.at = firstPath;
+        scan.change = exchange;
+        scan.rescan();
+
+        const auto exchanged = std::vector<std::string> { (first + "/y.zubo").toStdString(), (second + "/x.zubo").toStdString() };
+        EXPECT_EQ (filesOf (scan, folder), exchanged);
+
+        exchange();
+        const auto back = std::vector<std::string> { (first + "/x.zubo").toStdString(), (second + "/y.zubo").toStdString() };
+
+        for (int rescan = 0; rescan < 2; ++rescan)
+        {
+            scan.rescan();
+            EXPECT_EQ (filesOf (scan, folder), back) << "rescan " << rescan;
+        }
+    }
+}
+
+// A category that links to a tree larger than one walk goes (wider, deeper, with more links or
+// more names than its bounds), as an unpacked archive's link to / leads to the whole machine,
+// or a real folder deeper than the bound: the walk is cut short and says so, the presets it
+// found within the bounds stay listed (the library's own in full), and a rescan lists the same.
+TEST (PresetLibraryScan, ATreeBeyondTheBoundsOfAWalkIsCutShortAndWhatWasFoundStaysListed)
+{
+    using Scan = PresetLibraryScan;
+
+    struct Case
+    {
+        const char* what;
+        bool linked; // else the tree is a category folder of the library itself
+        std::function<size_t (const std::string& tree)> build; // gives the number of presets in the tree
+        int deepest; // the depth of the deepest preset listed from the tree
+    };
+
+    std::unique_ptr<ManyFiles> manyNames;
+
+    const auto deepChain = [] (const std::string& tree)
+    {
+        auto folder = tree;
+
+        for (int level = 0; level < 2 * Scan::maxDepth; ++level)
+        {
+            touch (folder + "/" + numbered ("level", (size_t) level) + ".zubo");
+            makeFolder (folder += "/d");
+        }
+
+        return (size_t) (2 * Scan::maxDepth);
+    };
+
+    const Case cases[] = {
+        { "folders", true, makeWideTree, 2 },
+        { "links", true, [] (const std::string& tree)
+          {
+              const auto links = Scan::maxFoldersAndLinks + 100;
+              touch (tree + "/Target.zubo");
+
+              for (size_t i = 0; i < links; ++i)
+                  link ("Target.zubo", tree + "/" + numbered ("l", i) + ".zubo");
+
+              return links + 1;
+          }, 1 },
+        { "names", true, [&] (const std::string& tree)
+          {
+              manyNames = std::make_unique<ManyFiles> (tree, Scan::maxEntries + 1'000);
+              return manyNames->number;
+          }, 1 },
+        { "depth", true, deepChain, Scan::maxDepth },
+        { "depth of the library's own folders", false, deepChain, Scan::maxDepth },
+    };
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.what);
+        const auto folder = freshPresetFolder();
+        writePreset (folder, "User/Lead.zubo");
+        writePreset (folder, "Drums/Kick.zubo");
+
+        const auto elsewhere = TestSupport::getDataFolder().getChildFile ("Elsewhere").getFullPathName().toStdString();
+        const auto tree = test.linked ? elsewhere : rawPath (folder, "Everything");
+        makeFolder (tree);
+        const auto inTree = test.build (tree);
+
+        if (test.linked)
+            link (elsewhere, rawPath (folder, "Everything"));
+
+        const auto expected = "cut short; Drums/ all at depth 1; User/ all at depth 1; Everything/ some at depth "
+                            + std::to_string (test.deepest);
+
+        PresetLibraryScan scan (folder, extension, PresetManager::UserCat);
+
+        for (int rescan = 0; rescan < 2; ++rescan)
+        {
+            scan.rescan();
+            EXPECT_EQ (found (scan, folder, { { "Drums/", 1 }, { "User/", 1 }, { "Everything/", inTree } }), expected) << "rescan " << rescan;
+        }
+
+        manyNames.reset();
+    }
+}
+
+// The libraries that users keep are listed in full: 50,000 presets in 100 folders, and a category
+// that links to a folder elsewhere (another disk) with folders of its own. So they are beside a
+// category that leads further than a walk goes: it cannot use up the bounds before the others.
+TEST (PresetLibraryScan, ALibraryOfFiftyThousandPresetsAndALinkedCategoryAreListedInFull)
+{
+    const auto folder = freshPresetFolder();
+    const auto root = folder.getFullPathName().toStdString();
+    ASSERT_TRUE (folder.createDirectory());
+    std::vector<std::unique_ptr<ManyFiles>> categories;
+
+    for (size_t i = 0; i < 100; ++i)
+    {
+        makeFolder (root + "/" + numbered ("Category ", i));
+        categories.push_back (std::make_unique<ManyFiles> (root + "/" + numbered ("Category ", i), 500));
+    }
+
+    const auto vendor = TestSupport::getDataFolder().getChildFile ("Other Disk/Vendor");
+
+    for (int pack = 0; pack < 10; ++pack)
+        for (int preset = 0; preset < 10; ++preset)
+            writePreset (vendor, "Pack " + juce::String (pack) + "/Sub/Preset " + juce::String (preset) + ".zubo");
+
+    link (vendor.getFullPathName().toStdString(), root + "/Vendor");
+
+    const std::vector<Part> parts { { "Category ", 50'000 }, { "Vendor/", 100 } };
+
+    PresetLibraryScan scan (folder, extension, PresetManager::UserCat);
+
+    for (int rescan = 0; rescan < 2; ++rescan)
+    {
+        scan.rescan();
+        EXPECT_EQ (found (scan, folder, parts), "in full; Category  all at depth 1; Vendor/ all at depth 3") << "rescan " << rescan;
+    }
+
+    // Beside a link to a wider tree, named to come first.
+    const auto wide = TestSupport::getDataFolder().getChildFile ("Wide").getFullPathName().toStdString();
+    makeFolder (wide);
+    const auto inTree = makeWideTree (wide);
+    link (wide, root + "/Everything");
+
+    for (int rescan = 0; rescan < 2; ++rescan)
+    {
+        scan.rescan();
+        EXPECT_EQ (found (scan, folder, { parts[0], parts[1], { "Everything/", inTree } }),
+                   "cut short; Category  all at depth 1; Vendor/ all at depth 3; Everything/ some at depth 2")
+            << "rescan " << rescan;
+    }
 }
