@@ -207,9 +207,10 @@ void stepRightAfterACopy (benchmark::State& state)
 BENCHMARK (stepRightAfterACopy)->Iterations (20)->Unit (benchmark::kMillisecond)->UseManualTime();
 
 // Start-up and `quma-host preset list`: a new instance, whose constructor walks the library on
-// the thread that creates it (start_up_ms), then the listing of every preset after a rescan (the
-// time is that of both). Arguments: the category folders, the presets in each, and whether a
-// category links to the root of the file system.
+// the thread that creates it (start_up_ms), then a rescan and the listing of every preset
+// (list_all_ms; the browser's "All" takes the same list). The time is that of all three.
+// Arguments: the category folders, the presets in each, and whether a category links to the
+// root of the file system.
 void startUpAndList (benchmark::State& state)
 {
     const TemporaryDataFolder dataFolder;
@@ -218,7 +219,7 @@ void startUpAndList (benchmark::State& state)
     const LinkToRoot link (state.range (2) != 0);
     size_t listed = 0;
     bool cutShort = false;
-    double startUp = 0.0;
+    double startUp = 0.0, listAll = 0.0;
 
     for (auto _ : state)
     {
@@ -226,12 +227,16 @@ void startUpAndList (benchmark::State& state)
         auto host = std::make_unique<HostStandIn>();
         startUp += std::chrono::duration<double, std::milli> (Clock::now() - start).count();
         managerOf (*host).rescanAndUpdate();
+        const auto listStart = Clock::now();
         listed = (size_t) managerOf (*host).getPresetsInCategory (PresetManager::AllCat).size();
-        state.SetIterationTime (std::chrono::duration<double> (Clock::now() - start).count());
+        const auto end = Clock::now();
+        listAll += std::chrono::duration<double, std::milli> (end - listStart).count();
+        state.SetIterationTime (std::chrono::duration<double> (end - start).count());
         cutShort = managerOf (*host).isLibraryCutShort();
     }
 
     state.counters["start_up_ms"] = startUp / (double) state.iterations();
+    state.counters["list_all_ms"] = listAll / (double) state.iterations();
     state.counters["presets_listed"] = (double) listed;
     state.counters["cut_short"] = cutShort ? 1 : 0;
 }

@@ -507,12 +507,21 @@ juce::Array<PresetManager::Preset> PresetManager::getPresetsInCategory (juce::Id
 
     if (category == AllCat)
     {
-        NameComparator byName;
+        // Gathered in category order and sorted once, keeping that order among equal names:
+        // inserting each one in place would cost the square of the library's size.
+        size_t total = 0;
+
+        for (const auto& entry : categories)
+            total += entry.second.presets.size();
+
+        result.ensureStorageAllocated ((int) total);
 
         for (const auto& entry : categories)
             for (const auto& preset : entry.second.presets)
-                result.addSorted (byName, preset.second);
+                result.add (preset.second);
 
+        NameComparator byName;
+        result.sort (byName, true);
         return result;
     }
 

@@ -76,6 +76,26 @@ TEST (PresetLibrary, ScanGroupsFilesIntoCategoriesInCategoryOrder)
     EXPECT_EQ (manager.getPresetsInCategory ("bass")[0].file, folder.getChildFile ("bass/Sub/Deep.zubo"));
 }
 
+TEST (PresetLibrary, AllListsPresetsOfOneNameInCategoryOrder)
+{
+    const auto folder = freshPresetFolder();
+    const juce::StringArray categories { "All", "Factory Presets", "User", "Acme", "Drums", "Keys", "Zed", "bass" };
+
+    for (const auto& category : categories)
+        for (const auto* name : { "Crush", "Glue", "Wide" })
+            writePreset (folder, category + "/" + name + ".zubo");
+
+    Rig rig (folder);
+
+    juce::StringArray expected;
+
+    for (const auto* name : { "Crush", "Glue", "Wide" })
+        for (const auto& category : categories)
+            expected.add (category + "/" + name);
+
+    EXPECT_EQ (describe (rig.manager->getPresetsInCategory (PresetManager::AllCat)), expected);
+}
+
 TEST (PresetLibrary, CategoryNamesSortInCategoryOrder)
 {
     juce::StringArray names { "bass", "User", "Zed", "All", "Factory Presets", "Acme" };
