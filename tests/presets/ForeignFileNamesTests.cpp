@@ -468,6 +468,14 @@ protected:
         return juce::File ("/proc/" + juce::String (pid) + "/cmdline").loadFileAsString().startsWith ("sleep");
     }
 
+    /** Whether that process runs `sleep` and has reached its sleep: just after exec, the loader
+        and the locale still hold files for a moment, and only the sleep itself waits in state S. */
+    static bool isAsleep (pid_t pid)
+    {
+        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+        return isSleeping (pid) && stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWith ("S");
+    }
+
     /** What the fake dialog answers: the bytes of a path and a new line, as zenity prints it. */
     void answerWith (const std::string& path)
     {
@@ -707,10 +715,11 @@ TEST_F (DesktopDialogs, TheDialogHoldsOnlyItsStandardStreams)
     int leftOpen[2];
     ASSERT_EQ (::pipe (leftOpen), 0);
 
-    // Once the process that the dialog started runs `sleep`, it holds what it got from the dialog
-    // (before, it may still be the shell that started it, with the shell's own descriptors).
+    // Once the process that the dialog started sleeps, it holds what it got from the dialog and
+    // nothing else (before, it may still be the shell that started it, with the shell's own
+    // descriptors, or the loader with the libraries it maps).
     ASSERT_TRUE (rig->manager->savePreset (juce::File()).wasOk());
-    ASSERT_TRUE (TestSupport::pumpUntil ([this] { return pidIn (sleeper) > 0 && isSleeping (pidIn (sleeper)); }, 20000));
+    ASSERT_TRUE (TestSupport::pumpUntil ([this] { return pidIn (sleeper) > 0 && isAsleep (pidIn (sleeper)); }, 20000));
 
     const auto held = descriptorsOf (juce::String (pidIn (sleeper)));
     const auto ownPipes = ownDescriptorsOfKind ({ "pipe:" });
