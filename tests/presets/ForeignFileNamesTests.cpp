@@ -402,6 +402,13 @@ TEST_F (BrowserDialogs, SavesIntoAFolderHoldingForeignNames)
 
 namespace
 {
+/** The letter of a process's state in /proc ('R', 'S', 'Z', ...), or 0 where there is none. */
+juce::juce_wchar stateOf (pid_t pid)
+{
+    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    return stat.fromLastOccurrenceOf (")", false, false).trimStart()[0];
+}
+
 /** A desktop file dialog: a `zenity` of its own first on PATH, which records how it was run and
     answers with the bytes the test gives it, as a person's choice. The PATH stays so for the rest
     of the process, so these tests run in a process of their own. */
@@ -470,11 +477,7 @@ protected:
 
     /** Whether that process runs `sleep` and has reached its sleep: just after exec, the loader
         and the locale still hold files for a moment, and only the sleep itself waits in state S. */
-    static bool isAsleep (pid_t pid)
-    {
-        const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-        return isSleeping (pid) && stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWith ("S");
-    }
+    static bool isAsleep (pid_t pid) { return isSleeping (pid) && stateOf (pid) == 'S'; }
 
     /** What the fake dialog answers: the bytes of a path and a new line, as zenity prints it. */
     void answerWith (const std::string& path)
@@ -626,8 +629,8 @@ namespace
 /** Whether a process of that number is running (a zombie, waiting for its parent, is not). */
 bool isRunning (pid_t pid)
 {
-    const auto stat = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
-    return stat.isNotEmpty() && ! stat.fromLastOccurrenceOf (")", false, false).trimStart().startsWithChar ('Z');
+    const auto state = stateOf (pid);
+    return state != 0 && state != 'Z';
 }
 } // namespace
 
